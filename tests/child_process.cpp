@@ -1,0 +1,284 @@
+#include "child_process.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace drilltest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void Fail(const std::string &what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// Pointers into strings, ending with a null, as exec wants them.
+std::vector<char *> NullTerminated(std::vector<std::string> &items)
+{
+    std::vector<char *> pointers;
+    for (std::string &item : items)
+        pointers.push_back(item.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string> &extra)
+{
+    std::vector<std::string> env;
+    for (char **entry = environ; *entry != nullptr; ++entry)
+        env.emplace_back(*entry);
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+int MillisLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A write to a child that has gone must fail, not kill the test.
+void IgnoreBrokenPipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+Child Child::OverPipes(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv)
+{
+    IgnoreBrokenPipes();
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        Fail("pipe");
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = EnvironmentWith(extraEnv);
+    std::vector<char *> argp = NullTerminated(args);
+    std::vector<char *> envp = NullTerminated(env);
+
+    const pid_t pid = fork();
+    if (pid < 0)
+        Fail("fork");
+    if (pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    Child child;
+    child.pid_ = pid;
+    child.input_ = in[1];
+    child.output_fd_ = out[0];
+    child.errors_fd_ = err[0];
+    fcntl(child.input_, F_SETFL, O_NONBLOCK);
+    return child;
+}
+
+Child Child::OnTerminal(const std::vector<std::string> &argv)
+{
+    IgnoreBrokenPipes();
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        Fail("posix_openpt");
+    const std::string name = ptsname(master);
+    const int terminal = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        Fail("open " + name);
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = EnvironmentWith({});
+    std::vector<char *> argp = NullTerminated(args);
+    std::vector<char *> envp = NullTerminated(env);
+
+    const pid_t pid = fork();
+    if (pid < 0)
+        Fail("fork");
+    if (pid == 0) {
+        setsid();
+        const int own = open(name.c_str(), O_RDWR);
+        if (own < 0 || ioctl(own, TIOCSCTTY, 0) != 0)
+            _exit(126);
+        dup2(own, STDIN_FILENO);
+        dup2(own, STDOUT_FILENO);
+        dup2(own, STDERR_FILENO);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    Child child;
+    child.pid_ = pid;
+    child.input_ = master;
+    child.output_fd_ = master;
+    child.terminal_ = terminal;
+    child.onTerminal_ = true;
+    return child;
+}
+
+Child::Child(Child &&other) noexcept
+    : pid_(other.pid_), input_(other.input_), output_fd_(other.output_fd_),
+      errors_fd_(other.errors_fd_), terminal_(other.terminal_), onTerminal_(other.onTerminal_),
+      reaped_(other.reaped_), status_(other.status_), output_(std::move(other.output_)),
+      errors_(std::move(other.errors_))
+{
+    other.pid_ = -1;
+    other.input_ = other.output_fd_ = other.errors_fd_ = other.terminal_ = -1;
+}
+
+Child::~Child()
+{
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        Reap(true);
+    }
+    if (input_ >= 0 && input_ != output_fd_)
+        close(input_);
+    for (int fd : {output_fd_, errors_fd_, terminal_})
+        if (fd >= 0)
+            close(fd);
+}
+
+void Child::Send(const std::string &text)
+{
+    const auto deadline = Clock::now() + Millis(20000);
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = write(input_, text.data() + sent, text.size() - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            Fail("write to the program");
+        if (MillisLeft(deadline) == 0)
+            throw std::runtime_error("the program stopped reading its input");
+        // The child may be waiting for us to read before it reads on.
+        Pump(Millis(5));
+    }
+}
+
+void Child::CloseInput()
+{
+    if (onTerminal_ || input_ < 0)
+        return;
+    close(input_);
+    input_ = -1;
+}
+
+bool Child::Pump(Millis wait)
+{
+    pollfd fds[2];
+    nfds_t count = 0;
+    for (int fd : {output_fd_, errors_fd_})
+        if (fd >= 0)
+            fds[count++] = pollfd{fd, POLLIN, 0};
+    if (count == 0)
+        return false;
+    const int ready = poll(fds, count, static_cast<int>(wait.count()));
+    if (ready < 0 && errno != EINTR)
+        Fail("poll");
+    bool gotSome = false;
+    for (nfds_t i = 0; i < count && ready > 0; ++i) {
+        if (fds[i].revents == 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        std::string &sink = fds[i].fd == output_fd_ ? output_ : errors_;
+        if (n > 0) {
+            sink.append(buffer, static_cast<std::size_t>(n));
+            gotSome = true;
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            // Closed (or, on a terminal, hung up): nothing more will come.
+            int &fd = fds[i].fd == output_fd_ ? output_fd_ : errors_fd_;
+            if (fd != input_)
+                close(fd);
+            fd = -1;
+        }
+    }
+    return gotSome;
+}
+
+bool Child::ReadAtLeast(std::size_t size, Millis bound)
+{
+    const auto deadline = Clock::now() + bound;
+    while (output_.size() < size && output_fd_ >= 0 && MillisLeft(deadline) > 0)
+        Pump(Millis(MillisLeft(deadline)));
+    return output_.size() >= size;
+}
+
+bool Child::ReadUntilContains(const std::string &text, Millis bound)
+{
+    const auto deadline = Clock::now() + bound;
+    while (output_.find(text) == std::string::npos && output_fd_ >= 0 && MillisLeft(deadline) > 0)
+        Pump(Millis(MillisLeft(deadline)));
+    return output_.find(text) != std::string::npos;
+}
+
+void Child::Reap(bool block)
+{
+    if (reaped_ || pid_ <= 0)
+        return;
+    pid_t done;
+    do
+        done = waitpid(pid_, &status_, block ? 0 : WNOHANG);
+    while (done < 0 && errno == EINTR);
+    reaped_ = done == pid_;
+}
+
+bool Child::StillRunningAfter(Millis wait)
+{
+    const auto deadline = Clock::now() + wait;
+    while (MillisLeft(deadline) > 0 && !reaped_) {
+        Pump(Millis(std::min(MillisLeft(deadline), 10)));
+        Reap(false);
+    }
+    return !reaped_;
+}
+
+void Child::Signal(int signal)
+{
+    if (!reaped_)
+        kill(pid_, signal);
+}
+
+Ending Child::Finish(Millis bound)
+{
+    const auto deadline = Clock::now() + bound;
+    Ending ending;
+    while (!reaped_) {
+        if (MillisLeft(deadline) == 0) {
+            kill(pid_, SIGKILL);
+            Reap(true);
+            ending.timedOut = true;
+            break;
+        }
+        Pump(Millis(std::min(MillisLeft(deadline), 10)));
+        Reap(false);
+    }
+    // All the child wrote is in the pipes or the terminal by now.
+    while (Pump(Millis(onTerminal_ ? 50 : 0)))
+        continue;
+    if (!ending.timedOut) {
+        ending.exited = WIFEXITED(status_);
+        ending.code = ending.exited ? WEXITSTATUS(status_) : -1;
+        ending.signaled = WIFSIGNALED(status_);
+        ending.signal = ending.signaled ? WTERMSIG(status_) : 0;
+    }
+    return ending;
+}
+
+}  // namespace drilltest

@@ -1,0 +1,81 @@
+// A program under test, run as a child process over pipes or on a
+// pseudo-terminal, with every wait bounded so that a hang fails the test.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace drilltest {
+
+using Millis = std::chrono::milliseconds;
+
+// How a child ended, or that it had to be killed.
+struct Ending {
+    bool timedOut = false;  // it did not end within the bound and was killed
+    bool exited = false;
+    int code = -1;
+    bool signaled = false;
+    int signal = 0;
+};
+
+class Child {
+public:
+    // Starts argv[0] with its input, output and errors on three pipes; extraEnv
+    // entries ("NAME=value") are added to the test's own environment.
+    static Child OverPipes(const std::vector<std::string> &argv,
+                           const std::vector<std::string> &extraEnv = {});
+    // Starts argv[0] in a session of its own, on a new pseudo-terminal that is
+    // its controlling terminal and its input, output and errors.
+    static Child OnTerminal(const std::vector<std::string> &argv);
+
+    Child(Child &&other) noexcept;
+    Child &operator=(Child &&) = delete;
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+    ~Child();
+
+    // Writes text to the child's input.
+    void Send(const std::string &text);
+    // Closes the child's input, so that it reads end of input (pipes only).
+    void CloseInput();
+    // Reads output until at least size bytes have come, output ends, or the
+    // bound runs out; returns whether size bytes are there.
+    bool ReadAtLeast(std::size_t size, Millis bound);
+    // Reads output until it contains text; returns whether it does.
+    bool ReadUntilContains(const std::string &text, Millis bound);
+    // Whether the child is still running after waiting for the given time.
+    bool StillRunningAfter(Millis wait);
+    // Sends a signal to the child.
+    void Signal(int signal);
+    // Waits for the child to end, reading all it writes, and kills it when it
+    // takes longer than the bound.
+    Ending Finish(Millis bound);
+
+    const std::string &Output() const { return output_; }
+    const std::string &Errors() const { return errors_; }
+    // The terminal's own side, kept open by the test to look at its modes.
+    int TerminalFd() const { return terminal_; }
+
+private:
+    Child() = default;
+    // Reads what is ready on output and errors within the wait; false once
+    // both are closed or fail.
+    bool Pump(Millis wait);
+    void Reap(bool block);
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_fd_ = -1;
+    int errors_fd_ = -1;
+    int terminal_ = -1;
+    bool onTerminal_ = false;
+    bool reaped_ = false;
+    int status_ = 0;
+    std::string output_;
+    std::string errors_;
+};
+
+}  // namespace drilltest

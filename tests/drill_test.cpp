@@ -1,0 +1,351 @@
+// End-to-end tests of the drill over pipes: every transcript is checked byte
+// for byte while the test answers the questions as they appear.
+#include "session.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using drilltest::Question;
+using drilltest::Session;
+
+namespace {
+
+const std::vector<std::string> kProgram = {SHUMEZIMI_PROGRAM};
+
+// The program with its clock pinned to the given second, so that its
+// questions follow from that seed.
+Session PinnedSession(long seconds)
+{
+    return Session(kProgram, {std::string("LD_PRELOAD=") + FIXED_CLOCK_LIBRARY,
+                              "SHUMEZIMI_TEST_TIME=" + std::to_string(seconds)});
+}
+
+// The ten questions an attempt seeded with this second asks: the first draw
+// of each question is its first factor, the second draw its second.
+std::vector<Question> QuestionsSeededWith(long seconds)
+{
+    std::srand(static_cast<unsigned>(seconds));
+    std::vector<Question> questions;
+    for (int i = 0; i < 10; ++i) {
+        const int num = std::rand() % 10;
+        const int num2 = std::rand() % 10;
+        questions.push_back(Question{num, num2});
+    }
+    return questions;
+}
+
+bool SameQuestion(const Question &a, const Question &b)
+{
+    return a.num == b.num && a.num2 == b.num2;
+}
+
+}  // namespace
+
+// Every number of right answers, 0 to 10, against its grade mark. The right
+// answers are spread over the attempt rather than coming first.
+class GradeBand : public testing::TestWithParam<int> {};
+
+TEST_P(GradeBand, ScoreLineShowsRightAnswersOutOfTenAndTheMark)
+{
+    const int correct = GetParam();
+    Session s(kProgram);
+    for (int i = 0; i < 10; ++i)
+        s.Answer(s.Ask(), (i * 7) % 10 < correct);
+    s.Score(correct);
+    s.ReplayPrompt();
+    s.Type("1\n");
+    s.Farewell();
+    s.End();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCounts, GradeBand, testing::Range(0, 11));
+
+TEST(Drill, ReplyZeroStartsAFreshAttemptWithTalliesAtZero)
+{
+    Session s(kProgram);
+    s.Attempt(10);
+    s.Type("  \n\t0\n");
+    s.Expect("\n");
+    s.Attempt(3);
+    s.Type("1\n");
+    s.Farewell();
+    s.End();
+}
+
+class EndingReply : public testing::TestWithParam<std::string> {};
+
+TEST_P(EndingReply, EndsTheDrillLikeOne)
+{
+    Session s(kProgram);
+    s.Attempt(6);
+    s.Type(GetParam());
+    s.Farewell();
+    s.End();
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, EndingReply,
+                         testing::Values("1\n", "2\n", "-1\n", "7\n", "10\n", "   \n\n  1\n", "+1\n",
+                                         "99999999999\n", "-2147483649\n"));
+
+TEST(Drill, AnswerFormsAreReadAsWholeNumbers)
+{
+    // A clock second whose questions include a zero product, for "-0".
+    long seconds = 1000;
+    while (QuestionsSeededWith(seconds)[3].Product() != 0)
+        ++seconds;
+    Session s = PinnedSession(seconds);
+
+    Question q = s.Ask();
+    s.Type("+" + std::to_string(q.Product()) + "\n");
+    s.Right(q);
+
+    q = s.Ask();
+    s.Type("00" + std::to_string(q.Product()) + "\n");
+    s.Right(q);
+
+    q = s.Ask();
+    s.Type("  \t\n\n \r\n" + std::to_string(q.Product()) + "\r\n");
+    s.Right(q);
+
+    q = s.Ask();
+    ASSERT_EQ(q.Product(), 0);
+    s.Type("-0\n");
+    s.Right(q, "0");
+
+    for (int i = 4; i < 10; ++i) {
+        q = s.Ask();
+        s.Type("-" + std::to_string(q.Product() + 1) + "\n");
+        s.Wrong(q);
+    }
+    s.Score(4);
+    s.ReplayPrompt();
+    s.Type("1\n");
+    s.Farewell();
+    s.End();
+}
+
+TEST(Drill, AnswersTypedAheadAreTakenInTurn)
+{
+    Session s(kProgram);
+    s.Type("0 0 0 0 0\n0 0 0 0 0 1\n");
+    int correct = 0;
+    for (int i = 0; i < 10; ++i) {
+        const Question q = s.Ask();
+        if (q.Product() == 0) {
+            s.Right(q);
+            ++correct;
+        } else {
+            s.Wrong(q);
+        }
+    }
+    s.Score(correct);
+    s.ReplayPrompt();
+    s.Farewell();
+    s.End();
+}
+
+TEST(Drill, ReplyOnTheLineOfTheTenthAnswerIsTakenWithoutWaiting)
+{
+    Session s(kProgram);
+    for (int i = 0; i < 9; ++i)
+        s.Answer(s.Ask(), true);
+    const Question q = s.Ask();
+    s.Type(std::to_string(q.Product()) + " 1\n");
+    s.Right(q);
+    s.Score(10);
+    s.ReplayPrompt();
+    s.Farewell();
+    s.End();
+}
+
+TEST(Drill, EveryAttemptIsSeededFromTheClockAndDrawsNumFirst)
+{
+    const long seconds = 1700000000;
+    const std::vector<Question> want = QuestionsSeededWith(seconds);
+    Session s = PinnedSession(seconds);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const Question &expected : want) {
+            const Question q = s.Ask();
+            EXPECT_TRUE(SameQuestion(q, expected))
+                << "attempt " << attempt << ": asked " << q.num << " * " << q.num2 << ", expected "
+                << expected.num << " * " << expected.num2;
+            s.Answer(q, true);
+        }
+        s.Score(10);
+        s.ReplayPrompt();
+        s.Type(attempt == 0 ? "0\n" : "1\n");
+        if (attempt == 0)
+            s.Expect("\n");
+    }
+    s.Farewell();
+    s.End();
+}
+
+// Text that does not start a whole number, at a question: the rest of the line
+// is dropped, the same question is asked again, and nothing is counted.
+class TextAtQuestion : public testing::TestWithParam<std::string> {};
+
+TEST_P(TextAtQuestion, AsksTheSameQuestionAgain)
+{
+    Session s(kProgram);
+    const Question q = s.Ask();
+    s.Type(GetParam());
+    s.AskedForNumber();
+    const Question again = s.QuestionLine();
+    EXPECT_TRUE(SameQuestion(q, again));
+    s.Type(std::to_string(q.Product()) + "\n");
+    s.Right(q);
+    for (int i = 1; i < 10; ++i)
+        s.Answer(s.Ask(), true);
+    s.Score(10);
+    s.ReplayPrompt();
+    s.Type("1\n");
+    s.Farewell();
+    s.End();
+}
+
+INSTANTIATE_TEST_SUITE_P(NotANumber, TextAtQuestion,
+                         testing::Values("abc\n", "-\n", "+x\n", "#\n", "yes\n", "- 5\n", "abc 12 13\n",
+                                         std::string("\0\n", 2), "\xc3\xab\n", "  x\r\n"));
+
+TEST(Drill, TextAfterANumberIsLeftForTheNextRead)
+{
+    Session s(kProgram);
+    const Question first = s.Ask();
+    s.Type(std::to_string(first.Product()) + "abc 5\n");
+    s.Right(first);
+    const Question second = s.Ask();
+    s.AskedForNumber();
+    EXPECT_TRUE(SameQuestion(second, s.QuestionLine()));
+    s.Answer(second, false);
+    for (int i = 2; i < 10; ++i)
+        s.Answer(s.Ask(), false);
+    s.Score(1);
+    s.ReplayPrompt();
+    s.Type("1\n");
+    s.Farewell();
+    s.End();
+}
+
+TEST(Drill, TextAtTheReplayPromptAsksAgain)
+{
+    Session s(kProgram);
+    s.Attempt(7);
+    s.Type("yes\n");
+    s.AskedForNumber();
+    s.ReplayPromptAgain();
+    s.Type("-\n");
+    s.AskedForNumber();
+    s.ReplayPromptAgain();
+    s.Type("0\n");
+    s.Expect("\n");
+    s.Attempt(2);
+    s.Type("1\n");
+    s.Farewell();
+    s.End();
+}
+
+class OutOfRangeAnswer : public testing::TestWithParam<std::string> {};
+
+TEST_P(OutOfRangeAnswer, IsAWrongAnswerAndAllItsDigitsAreRead)
+{
+    Session s(kProgram);
+    const Question q = s.Ask();
+    s.Type(GetParam());
+    s.Wrong(q);
+    // Were any digits left over, this question would take them without waiting.
+    const Question next = s.Ask();
+    s.Type(std::to_string(next.Product()) + "\n");
+    s.Right(next);
+    for (int i = 2; i < 10; ++i)
+        s.Answer(s.Ask(), true);
+    s.Score(9);
+    s.ReplayPrompt();
+    s.Type("1\n");
+    s.Farewell();
+    s.End();
+}
+
+INSTANTIATE_TEST_SUITE_P(BeyondThirtyTwoBits, OutOfRangeAnswer,
+                         testing::Values("99999999999\n", "-2147483649\n", "2147483648\n",
+                                         "123456789012345678901234567890\n", "-99999999999999999999\n"));
+
+TEST(EndOfInput, AtTheFirstQuestion)
+{
+    Session s(kProgram);
+    s.Ask();
+    s.Process().CloseInput();
+    s.Farewell();
+    s.End();
+}
+
+TEST(EndOfInput, AtAQuestionEndsWithoutAScoreLine)
+{
+    Session s(kProgram);
+    for (int i = 0; i < 3; ++i)
+        s.Answer(s.Ask(), true);
+    s.Ask();
+    s.Process().CloseInput();
+    s.Farewell();
+    s.End();
+}
+
+TEST(EndOfInput, AtTheReplayPrompt)
+{
+    Session s(kProgram);
+    s.Attempt(4);
+    s.Process().CloseInput();
+    s.Farewell();
+    s.End();
+}
+
+TEST(EndOfInput, RightAfterTextThatIsNotANumber)
+{
+    Session s(kProgram);
+    const Question q = s.Ask();
+    s.Type("abc");
+    s.Process().CloseInput();
+    s.AskedForNumber();
+    EXPECT_TRUE(SameQuestion(q, s.QuestionLine()));
+    s.Farewell();
+    s.End();
+}
+
+TEST(EndOfInput, RightAfterTextAtTheReplayPrompt)
+{
+    Session s(kProgram);
+    s.Attempt(8);
+    s.Type("nein");
+    s.Process().CloseInput();
+    s.AskedForNumber();
+    s.ReplayPromptAgain();
+    s.Farewell();
+    s.End();
+}
+
+TEST(EndOfInput, AfterAnAnswerWithNoLineEnd)
+{
+    Session s(kProgram);
+    const Question q = s.Ask();
+    s.Type(std::to_string(q.Product()));
+    s.Process().CloseInput();
+    s.Right(q);
+    s.Ask();
+    s.Farewell();
+    s.End();
+}
+
+TEST(EndOfInput, AfterASignWithNoDigits)
+{
+    Session s(kProgram);
+    const Question q = s.Ask();
+    s.Type("-");
+    s.Process().CloseInput();
+    s.AskedForNumber();
+    EXPECT_TRUE(SameQuestion(q, s.QuestionLine()));
+    s.Farewell();
+    s.End();
+}
