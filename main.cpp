@@ -93,8 +93,9 @@ static void PauseAtEnd()
     std::fputs("Press any key to continue . . . ", stdout);
     std::fflush(stdout);
     char Key = 0;
-    while (read(STDIN_FILENO, &Key, 1) < 0 && errno == EINTR)
-        continue;
+    ssize_t Got = read(STDIN_FILENO, &Key, 1);
+    while (Got < 0 && errno == EINTR)
+        Got = read(STDIN_FILENO, &Key, 1);
     // A key such as an arrow sends several bytes; the rest must not reach the shell.
     tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
@@ -135,7 +136,7 @@ static bool ReadWholeNumber(int &Value)
 {
     std::fflush(stdout);
     int Char = std::getchar();
-    while (Char != EOF && std::isspace(Char))
+    while (Char != EOF && std::isspace(Char) != 0)
         Char = std::getchar();
     if (Char == EOF)
         EndOfInput();
