@@ -44,8 +44,8 @@ public:
         const std::string got = child_.Output().substr(seen_, want.size());
         if (got != want)
             throw std::runtime_error("transcript differs after " + std::to_string(seen_) + " bytes:\n  expected: " +
-                                     Visible(want) + "\n  got:      " + Visible(got) + "\n  so far:   " +
-                                     Visible(child_.Output().substr(0, seen_)));
+                                     Visible(want) + "\n  got:      " + Visible(got) + "\n  before it: " +
+                                     Visible(child_.Output().substr(seen_ > 400 ? seen_ - 400 : 0, 400)));
         seen_ += want.size();
     }
 
@@ -121,9 +121,10 @@ public:
         ReplayPrompt();
     }
 
-    // Closes the input, waits for the end and checks that the transcript is
-    // complete, the exit status is 0 and nothing went to standard error.
-    void End(bool closeInput = true)
+    // Closes the input, waits for the end and checks that the exit status is 0
+    // and nothing went to standard error; returns what came after the part of
+    // the transcript checked so far.
+    std::string Finish(bool closeInput = true)
     {
         if (closeInput)
             child_.CloseInput();
@@ -135,8 +136,15 @@ public:
                                      " signal " + std::to_string(ending.signal));
         if (!child_.Errors().empty())
             throw std::runtime_error("the program wrote to standard error: " + Visible(child_.Errors()));
-        if (child_.Output().size() != seen_)
-            throw std::runtime_error("unexpected output at the end: " + Visible(child_.Output().substr(seen_)));
+        return child_.Output().substr(seen_);
+    }
+
+    // Finishes and checks that the transcript is complete: nothing came after it.
+    void End(bool closeInput = true)
+    {
+        const std::string rest = Finish(closeInput);
+        if (!rest.empty())
+            throw std::runtime_error("unexpected output at the end: " + Visible(rest));
     }
 
     Child &Process() { return child_; }
