@@ -162,6 +162,8 @@ void Child::Send(const std::string &text)
             sent += static_cast<std::size_t>(n);
             continue;
         }
+        if (n < 0 && errno == EPIPE)
+            return;  // the program has ended without reading the rest
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             Fail("write to the program");
         if (MillisLeft(deadline) == 0)

@@ -37,7 +37,8 @@ public:
     Child &operator=(const Child &) = delete;
     ~Child();
 
-    // Writes text to the child's input.
+    // Writes text to the child's input, reading its output meanwhile so that
+    // neither side blocks; what a child that has ended does not read is dropped.
     void Send(const std::string &text);
     // Closes the child's input, so that it reads end of input (pipes only).
     void CloseInput();

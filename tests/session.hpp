@@ -5,6 +5,7 @@
 #pragma once
 
 #include "child_process.hpp"
+#include "transcript.hpp"
 
 #include <stdexcept>
 #include <string>
@@ -18,13 +19,6 @@ struct Question {
     int num2 = 0;
     int Product() const { return num * num2; }
 };
-
-// The grade mark that the score line must show for a number of right answers.
-inline std::string MarkFor(int correct)
-{
-    static const char *const marks[] = {" 1", " 1", " 1", " 2", " 2", " 3", " 3", " 4 ", " 5", " 5", " 5!!"};
-    return marks[correct];
-}
 
 class Session {
 public:

@@ -1,0 +1,140 @@
+#include "transcript.hpp"
+
+namespace drilltest {
+namespace {
+
+const std::string kHeader = "Zgjidhe :\n";
+const std::string kAskForNumber = "Ju lutem shkruani nje numer te plote.\n";
+const std::string kPrompt = "Wanna try again? [0=Yes][1=No]\n";
+const std::string kFarewell = "\nFaliminderit!\n";
+
+// Walks through a transcript, taking expected pieces off its front.
+class Cursor {
+public:
+    explicit Cursor(const std::string &text) : text_(text) {}
+
+    bool Take(const std::string &piece)
+    {
+        if (text_.compare(at_, piece.size(), piece) != 0)
+            return false;
+        at_ += piece.size();
+        return true;
+    }
+
+    // An open question line "N * M = " with single-digit factors.
+    bool TakeQuestionLine(int &num, int &num2)
+    {
+        if (text_.size() < at_ + 8)
+            return false;
+        const std::string line = text_.substr(at_, 8);
+        if (!IsDigit(line[0]) || line.compare(1, 3, " * ") != 0 || !IsDigit(line[4]) || line.compare(5, 3, " = ") != 0)
+            return false;
+        num = line[0] - '0';
+        num2 = line[4] - '0';
+        at_ += 8;
+        return true;
+    }
+
+    bool AtEnd() const { return at_ == text_.size(); }
+
+    std::string Where() const
+    {
+        std::string shown;
+        for (char c : text_.substr(at_, 60))
+            shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        return "at byte " + std::to_string(at_) + " (\"" + shown + "\")";
+    }
+
+private:
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    const std::string &text_;
+    std::size_t at_ = 0;
+};
+
+// Reads one question with its retries and its outcome; sets ended when the
+// farewell came in place of feedback. Returns an error, or "".
+std::string TakeQuestion(Cursor &cursor, AskedQuestion &question, bool &ended)
+{
+    if (!cursor.Take(kHeader))
+        return "expected a question header " + cursor.Where();
+    if (!cursor.TakeQuestionLine(question.num, question.num2))
+        return "expected a question line " + cursor.Where();
+    while (cursor.Take(kAskForNumber)) {
+        int num = 0;
+        int num2 = 0;
+        if (!cursor.TakeQuestionLine(num, num2))
+            return "expected the question again " + cursor.Where();
+        if (num != question.num || num2 != question.num2)
+            return "the question was asked again with other factors " + cursor.Where();
+        ++question.retries;
+    }
+    const std::string factors = std::to_string(question.num) + " * " + std::to_string(question.num2);
+    const std::string product = std::to_string(question.num * question.num2);
+    if (cursor.Take("\nsakte! \"" + factors + "\"eshte " + product + "\n")) {
+        question.answered = question.right = true;
+        question.shown = product;
+    } else if (cursor.Take("\njo e sakte! Sakte eshte \"" + factors + " = " + product + "\n")) {
+        question.answered = true;
+    } else if (cursor.Take(kFarewell)) {
+        ended = true;
+    } else {
+        return "expected feedback, the request for a number or the farewell after a question " + cursor.Where();
+    }
+    return "";
+}
+
+}  // namespace
+
+TranscriptCheck CheckTranscript(const std::string &transcript)
+{
+    TranscriptCheck check;
+    Cursor cursor(transcript);
+    bool ended = false;
+    while (!ended) {
+        AttemptRecord attempt;
+        while (attempt.questions.size() < 10 && !ended) {
+            AskedQuestion question;
+            check.error = TakeQuestion(cursor, question, ended);
+            if (!check.error.empty())
+                return check;
+            attempt.questions.push_back(question);
+        }
+        if (ended) {
+            check.attempts.push_back(attempt);
+            break;
+        }
+        int right = 0;
+        for (const AskedQuestion &question : attempt.questions)
+            right += question.right ? 1 : 0;
+        if (!cursor.Take("\n" + std::to_string(right) + " prej 10" + MarkFor(right) + "\n")) {
+            check.error = "expected the score line for " + std::to_string(right) + " right " + cursor.Where();
+            return check;
+        }
+        attempt.scored = true;
+        attempt.score = right;
+        check.attempts.push_back(attempt);
+        if (!cursor.Take("\n" + kPrompt)) {
+            check.error = "expected the replay prompt " + cursor.Where();
+            return check;
+        }
+        while (cursor.Take(kAskForNumber)) {
+            if (!cursor.Take(kPrompt)) {
+                check.error = "expected the replay prompt again " + cursor.Where();
+                return check;
+            }
+            ++check.promptRetries;
+        }
+        if (cursor.Take(kFarewell))
+            ended = true;
+        else if (!cursor.Take("\n")) {
+            check.error = "expected the line end after the reply " + cursor.Where();
+            return check;
+        }
+    }
+    if (!cursor.AtEnd())
+        check.error = "output after the farewell " + cursor.Where();
+    return check;
+}
+
+}  // namespace drilltest
