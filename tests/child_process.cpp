@@ -199,8 +199,8 @@ bool Child::Pump(Millis wait)
             continue;
         char buffer[65536];
         const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        std::string &sink = fds[i].fd == output_fd_ ? output_ : errors_;
         if (n > 0) {
+            std::string &sink = fds[i].fd == output_fd_ ? output_ : errors_;
             sink.append(buffer, static_cast<std::size_t>(n));
             gotSome = true;
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -272,8 +272,10 @@ Ending Child::Finish(Millis bound)
         Reap(false);
     }
     // All the child wrote is in the pipes or the terminal by now.
-    while (Pump(Millis(onTerminal_ ? 50 : 0)))
-        continue;
+    const Millis drain(onTerminal_ ? 50 : 0);
+    bool more = Pump(drain);
+    while (more)
+        more = Pump(drain);
     if (!ending.timedOut) {
         ending.exited = WIFEXITED(status_);
         ending.code = ending.exited ? WEXITSTATUS(status_) : -1;
