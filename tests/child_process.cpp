@@ -25,23 +25,49 @@ using Clock = std::chrono::steady_clock;
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-// Pointers into strings, ending with a null, as exec wants them.
-std::vector<char *> NullTerminated(std::vector<std::string> &items)
-{
-    std::vector<char *> pointers;
-    for (std::string &item : items)
-        pointers.push_back(item.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
+// A program and its environment, laid out for execve before the fork, so
+// that the child does nothing between fork and exec but set up its files.
+class ExecImage {
+public:
+    ExecImage(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv) : args_(argv)
+    {
+        for (char **entry = environ; *entry != nullptr; ++entry)
+            env_.emplace_back(*entry);
+        env_.insert(env_.end(), extraEnv.begin(), extraEnv.end());
+        argp_ = NullTerminated(args_);
+        envp_ = NullTerminated(env_);
+    }
 
-std::vector<std::string> EnvironmentWith(const std::vector<std::string> &extra)
+    // Replaces the forked child with the program; exit status 127 if it cannot.
+    [[noreturn]] void Exec()
+    {
+        execve(argp_[0], argp_.data(), envp_.data());
+        _exit(127);
+    }
+
+private:
+    static std::vector<char *> NullTerminated(std::vector<std::string> &items)
+    {
+        std::vector<char *> pointers;
+        pointers.reserve(items.size() + 1);
+        for (std::string &item : items)
+            pointers.push_back(item.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
+    std::vector<std::string> args_;
+    std::vector<std::string> env_;
+    std::vector<char *> argp_;
+    std::vector<char *> envp_;
+};
+
+pid_t ForkOrFail()
 {
-    std::vector<std::string> env;
-    for (char **entry = environ; *entry != nullptr; ++entry)
-        env.emplace_back(*entry);
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
+    const pid_t pid = fork();
+    if (pid < 0)
+        Fail("fork");
+    return pid;
 }
 
 int MillisLeft(Clock::time_point deadline)
@@ -64,20 +90,14 @@ Child Child::OverPipes(const std::vector<std::string> &argv, const std::vector<s
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         Fail("pipe");
-    std::vector<std::string> args = argv;
-    std::vector<std::string> env = EnvironmentWith(extraEnv);
-    std::vector<char *> argp = NullTerminated(args);
-    std::vector<char *> envp = NullTerminated(env);
+    ExecImage image(argv, extraEnv);
 
-    const pid_t pid = fork();
-    if (pid < 0)
-        Fail("fork");
+    const pid_t pid = ForkOrFail();
     if (pid == 0) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        execve(argp[0], argp.data(), envp.data());
-        _exit(127);
+        image.Exec();
     }
     close(in[0]);
     close(out[1]);
@@ -101,14 +121,9 @@ Child Child::OnTerminal(const std::vector<std::string> &argv)
     const int terminal = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0)
         Fail("open " + name);
-    std::vector<std::string> args = argv;
-    std::vector<std::string> env = EnvironmentWith({});
-    std::vector<char *> argp = NullTerminated(args);
-    std::vector<char *> envp = NullTerminated(env);
+    ExecImage image(argv, {});
 
-    const pid_t pid = fork();
-    if (pid < 0)
-        Fail("fork");
+    const pid_t pid = ForkOrFail();
     if (pid == 0) {
         setsid();
         const int own = open(name.c_str(), O_RDWR);
@@ -117,8 +132,7 @@ Child Child::OnTerminal(const std::vector<std::string> &argv)
         dup2(own, STDIN_FILENO);
         dup2(own, STDOUT_FILENO);
         dup2(own, STDERR_FILENO);
-        execve(argp[0], argp.data(), envp.data());
-        _exit(127);
+        image.Exec();
     }
     Child child;
     child.pid_ = pid;
