@@ -39,8 +39,10 @@ public:
     }
 
     // Replaces the forked child with the program; exit status 127 if it cannot.
+    // The test itself ignores SIGPIPE; the program starts with the default.
     [[noreturn]] void Exec()
     {
+        std::signal(SIGPIPE, SIG_DFL);
         execve(argp_[0], argp_.data(), envp_.data());
         _exit(127);
     }
@@ -84,12 +86,15 @@ void IgnoreBrokenPipes()
 
 }  // namespace
 
-Child Child::OverPipes(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv)
+Child Child::OverPipes(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+                       bool nonBlockingInput)
 {
     IgnoreBrokenPipes();
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         Fail("pipe");
+    if (nonBlockingInput && fcntl(in[0], F_SETFL, O_NONBLOCK) != 0)
+        Fail("fcntl");
     ExecImage image(argv, extraEnv);
 
     const pid_t pid = ForkOrFail();
@@ -111,7 +116,7 @@ Child Child::OverPipes(const std::vector<std::string> &argv, const std::vector<s
     return child;
 }
 
-Child Child::OnTerminal(const std::vector<std::string> &argv)
+Child Child::OnTerminal(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv)
 {
     IgnoreBrokenPipes();
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -121,7 +126,7 @@ Child Child::OnTerminal(const std::vector<std::string> &argv)
     const int terminal = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0)
         Fail("open " + name);
-    ExecImage image(argv, {});
+    ExecImage image(argv, extraEnv);
 
     const pid_t pid = ForkOrFail();
     if (pid == 0) {
@@ -195,6 +200,14 @@ void Child::CloseInput()
     input_ = -1;
 }
 
+void Child::CloseOutput()
+{
+    if (onTerminal_ || output_fd_ < 0)
+        return;
+    close(output_fd_);
+    output_fd_ = -1;
+}
+
 bool Child::Pump(Millis wait)
 {
     pollfd fds[2];
@@ -236,12 +249,13 @@ bool Child::ReadAtLeast(std::size_t size, Millis bound)
     return output_.size() >= size;
 }
 
-bool Child::ReadUntilContains(const std::string &text, Millis bound)
+bool Child::ReadUntilContains(const std::string &text, Millis bound, std::size_t from)
 {
     const auto deadline = Clock::now() + bound;
-    while (output_.find(text) == std::string::npos && output_fd_ >= 0 && MillisLeft(deadline) > 0)
+    const auto found = [&] { return output_.size() >= from && output_.find(text, from) != std::string::npos; };
+    while (!found() && output_fd_ >= 0 && MillisLeft(deadline) > 0)
         Pump(Millis(MillisLeft(deadline)));
-    return output_.find(text) != std::string::npos;
+    return found();
 }
 
 void Child::Reap(bool block)
@@ -263,6 +277,21 @@ bool Child::StillRunningAfter(Millis wait)
         Reap(false);
     }
     return !reaped_;
+}
+
+std::string Child::Describe()
+{
+    StillRunningAfter(Millis(100));
+    std::string state;
+    if (!reaped_)
+        state = "still running";
+    else if (WIFEXITED(status_))
+        state = "exited with status " + std::to_string(WEXITSTATUS(status_));
+    else if (WIFSIGNALED(status_))
+        state = "killed by signal " + std::to_string(WTERMSIG(status_)) + " (" + strsignal(WTERMSIG(status_)) + ")";
+    else
+        state = "ended with wait status " + std::to_string(status_);
+    return "the program is " + state + "; its standard error: \"" + errors_ + "\"";
 }
 
 void Child::Signal(int signal)

@@ -24,12 +24,16 @@ struct Ending {
 class Child {
 public:
     // Starts argv[0] with its input, output and errors on three pipes; extraEnv
-    // entries ("NAME=value") are added to the test's own environment.
+    // entries ("NAME=value") are added to the test's own environment. With
+    // nonBlockingInput the child's end of its input pipe is non-blocking, as
+    // some parents leave it. The child starts with SIGPIPE at its default.
     static Child OverPipes(const std::vector<std::string> &argv,
-                           const std::vector<std::string> &extraEnv = {});
+                           const std::vector<std::string> &extraEnv = {},
+                           bool nonBlockingInput = false);
     // Starts argv[0] in a session of its own, on a new pseudo-terminal that is
     // its controlling terminal and its input, output and errors.
-    static Child OnTerminal(const std::vector<std::string> &argv);
+    static Child OnTerminal(const std::vector<std::string> &argv,
+                            const std::vector<std::string> &extraEnv = {});
 
     Child(Child &&other) noexcept;
     Child &operator=(Child &&) = delete;
@@ -42,11 +46,15 @@ public:
     void Send(const std::string &text);
     // Closes the child's input, so that it reads end of input (pipes only).
     void CloseInput();
+    // Closes the test's end of the child's output, as a reader that goes away
+    // does (pipes only); what the child writes after this fails.
+    void CloseOutput();
     // Reads output until at least size bytes have come, output ends, or the
     // bound runs out; returns whether size bytes are there.
     bool ReadAtLeast(std::size_t size, Millis bound);
-    // Reads output until it contains text; returns whether it does.
-    bool ReadUntilContains(const std::string &text, Millis bound);
+    // Reads output until it contains text at or after byte from; returns
+    // whether it does.
+    bool ReadUntilContains(const std::string &text, Millis bound, std::size_t from = 0);
     // Whether the child is still running after waiting for the given time.
     bool StillRunningAfter(Millis wait);
     // Sends a signal to the child.
@@ -54,6 +62,10 @@ public:
     // Waits for the child to end, reading all it writes, and kills it when it
     // takes longer than the bound.
     Ending Finish(Millis bound);
+
+    // How the child stands, for failure messages: still running, or how it
+    // ended, and what it wrote to standard error.
+    std::string Describe();
 
     const std::string &Output() const { return output_; }
     const std::string &Errors() const { return errors_; }

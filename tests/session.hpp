@@ -29,6 +29,11 @@ public:
         : child_(Child::OverPipes(argv, env)), lineEnd_(std::move(lineEnd)), bound_(bound)
     {
     }
+    // Drives a child that the test has started itself.
+    explicit Session(Child child, std::string lineEnd = "\n", Millis bound = Millis(5000))
+        : child_(std::move(child)), lineEnd_(std::move(lineEnd)), bound_(bound)
+    {
+    }
 
     // Checks that the transcript goes on with exactly this text.
     void Expect(const std::string &text)
@@ -39,7 +44,8 @@ public:
         if (got != want)
             throw std::runtime_error("transcript differs after " + std::to_string(seen_) + " bytes:\n  expected: " +
                                      Visible(want) + "\n  got:      " + Visible(got) + "\n  before it: " +
-                                     Visible(child_.Output().substr(seen_ > 400 ? seen_ - 400 : 0, 400)));
+                                     Visible(child_.Output().substr(seen_ > 400 ? seen_ - 400 : 0, 400)) +
+                                     "\n  " + child_.Describe());
         seen_ += want.size();
     }
 
@@ -58,7 +64,7 @@ public:
         if (line.size() != 8 || !IsDigit(line[0]) || line.substr(1, 3) != " * " || !IsDigit(line[4]) ||
             line.substr(5) != " = ")
             throw std::runtime_error("expected a question line at byte " + std::to_string(seen_) +
-                                     ", got: " + Visible(line));
+                                     ", got: " + Visible(line) + "; " + child_.Describe());
         seen_ += 8;
         return Question{line[0] - '0', line[4] - '0'};
     }
@@ -105,6 +111,24 @@ public:
         }
     }
 
+    // Checks the ten questions of an attempt whose answers, typed ahead, are
+    // all 0: right where the product is 0, wrong elsewhere. Returns how many
+    // were right.
+    int QuestionsAnsweredWithZeros()
+    {
+        int correct = 0;
+        for (int i = 0; i < 10; ++i) {
+            const Question q = Ask();
+            if (q.Product() == 0) {
+                Right(q);
+                ++correct;
+            } else {
+                Wrong(q);
+            }
+        }
+        return correct;
+    }
+
     // Runs a whole attempt with the given number of right answers first, then
     // wrong ones, and checks its score line and the replay prompt.
     void Attempt(int correct)
@@ -127,7 +151,8 @@ public:
             throw std::runtime_error("the program did not end in time; transcript: " + Visible(child_.Output()));
         if (!ending.exited || ending.code != 0)
             throw std::runtime_error("the program ended with status " + std::to_string(ending.code) +
-                                     " signal " + std::to_string(ending.signal));
+                                     " signal " + std::to_string(ending.signal) + "; standard error: " +
+                                     Visible(child_.Errors()));
         if (!child_.Errors().empty())
             throw std::runtime_error("the program wrote to standard error: " + Visible(child_.Errors()));
         return child_.Output().substr(seen_);
