@@ -88,17 +88,25 @@ TEST_P(EndingReply, EndsTheDrillLikeOne)
 
 INSTANTIATE_TEST_SUITE_P(Replies, EndingReply,
                          testing::Values("1\n", "2\n", "-1\n", "7\n", "10\n", "   \n\n  1\n", "+1\n",
-                                         "99999999999\n", "-2147483649\n"));
+                                         "99999999999\n", "-2147483649\n", "4294967296\n",
+                                         "18446744073709551616\n"));
 
 TEST(Drill, AnswerFormsAreReadAsWholeNumbers)
 {
-    // A clock second whose questions include a zero product, for "-0".
+    // A clock second whose questions have a non-zero product first, for "+",
+    // a zero product fourth, for "-0", and a non-zero product fifth, for "-"
+    // before the right digits.
     long seconds = 1000;
-    while (QuestionsSeededWith(seconds)[3].Product() != 0)
+    for (;;) {
+        const std::vector<Question> questions = QuestionsSeededWith(seconds);
+        if (questions[0].Product() != 0 && questions[3].Product() == 0 && questions[4].Product() != 0)
+            break;
         ++seconds;
+    }
     Session s = PinnedSession(seconds);
 
     Question q = s.Ask();
+    ASSERT_NE(q.Product(), 0);
     s.Type("+" + std::to_string(q.Product()) + "\n");
     s.Right(q);
 
@@ -115,12 +123,19 @@ TEST(Drill, AnswerFormsAreReadAsWholeNumbers)
     s.Type("-0\n");
     s.Right(q, "0");
 
+    // The right digits with a minus before them: wrong, but for a zero product.
+    int correct = 4;
     for (int i = 4; i < 10; ++i) {
         q = s.Ask();
-        s.Type("-" + std::to_string(q.Product() + 1) + "\n");
-        s.Wrong(q);
+        s.Type("-" + std::to_string(q.Product()) + "\n");
+        if (q.Product() == 0) {
+            s.Right(q, "0");
+            ++correct;
+        } else {
+            s.Wrong(q);
+        }
     }
-    s.Score(4);
+    s.Score(correct);
     s.ReplayPrompt();
     s.Type("1\n");
     s.Farewell();
@@ -131,17 +146,7 @@ TEST(Drill, AnswersTypedAheadAreTakenInTurn)
 {
     Session s(kProgram);
     s.Type("0 0 0 0 0\n0 0 0 0 0 1\n");
-    int correct = 0;
-    for (int i = 0; i < 10; ++i) {
-        const Question q = s.Ask();
-        if (q.Product() == 0) {
-            s.Right(q);
-            ++correct;
-        } else {
-            s.Wrong(q);
-        }
-    }
-    s.Score(correct);
+    s.Score(s.QuestionsAnsweredWithZeros());
     s.ReplayPrompt();
     s.Farewell();
     s.End();
@@ -209,13 +214,41 @@ TEST_P(TextAtQuestion, AsksTheSameQuestionAgain)
 
 INSTANTIATE_TEST_SUITE_P(NotANumber, TextAtQuestion,
                          testing::Values("abc\n", "-\n", "+x\n", "#\n", "yes\n", "- 5\n", "abc 12 13\n",
-                                         std::string("\0\n", 2), "\xc3\xab\n", "  x\r\n"));
+                                         std::string("\0\n", 2), "\xc3\xab\n", "  x\r\n", "x\r", "abc 12\r"));
 
-TEST(Drill, TextAfterANumberIsLeftForTheNextRead)
+// Input whose lines end with a CR alone: after text that is not a number only
+// that line is dropped, and the answers on the following lines still count.
+TEST(Drill, CarriageReturnsAloneEndLinesToo)
+{
+    Session s(kProgram);
+    const Question q = s.Ask();
+    s.Type("x\r" + std::to_string(q.Product()) + "\r");
+    s.AskedForNumber();
+    EXPECT_TRUE(SameQuestion(q, s.QuestionLine()));
+    s.Right(q);
+    for (int i = 1; i < 10; ++i) {
+        const Question next = s.Ask();
+        s.Type(std::to_string(next.Product()) + "\r");
+        s.Right(next);
+    }
+    s.Score(10);
+    s.ReplayPrompt();
+    s.Type("yes\r1\r");
+    s.AskedForNumber();
+    s.ReplayPromptAgain();
+    s.Farewell();
+    s.End();
+}
+
+// The character that ends a number is left for the next read: the text after
+// a right answer meets the next question, which asks for a number again.
+class TextAfterANumber : public testing::TestWithParam<std::string> {};
+
+TEST_P(TextAfterANumber, IsLeftForTheNextRead)
 {
     Session s(kProgram);
     const Question first = s.Ask();
-    s.Type(std::to_string(first.Product()) + "abc 5\n");
+    s.Type(std::to_string(first.Product()) + GetParam());
     s.Right(first);
     const Question second = s.Ask();
     s.AskedForNumber();
@@ -229,6 +262,8 @@ TEST(Drill, TextAfterANumberIsLeftForTheNextRead)
     s.Farewell();
     s.End();
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextAfterANumber, testing::Values("abc 5\n", "x5\n", "a2\n"));
 
 TEST(Drill, TextAtTheReplayPromptAsksAgain)
 {

@@ -1,0 +1,121 @@
+// Read and write errors: an output that cannot be written and an input that
+// cannot be read stop the drill at once with one line on standard error and
+// status 1, while input that is merely not ready yet is waited for.
+#include "session.hpp"
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using drilltest::Child;
+using drilltest::Ending;
+using drilltest::Millis;
+using drilltest::Session;
+
+namespace {
+
+// The drill started by the shell with one of its standard streams redirected.
+Child Redirected(const std::string &redirection)
+{
+    return Child::OverPipes({"/bin/sh", "-c", "exec \"$0\" " + redirection, SHUMEZIMI_PROGRAM});
+}
+
+struct BrokenStream {
+    std::string redirection;
+    std::string message;  // what standard error must say
+    bool asksFirst;       // whether the first question reaches the output
+};
+
+void PrintTo(const BrokenStream &stream, std::ostream *out)
+{
+    *out << stream.redirection;
+}
+
+}  // namespace
+
+class BrokenStreamTest : public testing::TestWithParam<BrokenStream> {};
+
+TEST_P(BrokenStreamTest, StopsAtOnceWithTheErrorAndStatusOne)
+{
+    const BrokenStream &stream = GetParam();
+    Child child = Redirected(stream.redirection);
+    child.Send("0 0 0 0 0 0 0 0 0 0\n0\n0 0 0 0 0 0 0 0 0 0\n1\n");
+    const Ending ending = child.Finish(Millis(5000));
+    ASSERT_FALSE(ending.timedOut) << child.Output();
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.code, 1);
+    EXPECT_EQ(child.Errors(), stream.message);
+    if (stream.asksFirst) {
+        ASSERT_EQ(child.Output().size(), 18u) << child.Output();
+        EXPECT_EQ(child.Output().substr(0, 10), "Zgjidhe :\n");
+        EXPECT_EQ(child.Output().substr(15), " = ");
+    } else {
+        EXPECT_EQ(child.Output(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, BrokenStreamTest,
+    testing::Values(BrokenStream{">/dev/full", "shumezimi: write error: No space left on device\n", false},
+                    BrokenStream{">&-", "shumezimi: write error: Bad file descriptor\n", false},
+                    BrokenStream{"</", "shumezimi: read error: Is a directory\n", true},
+                    BrokenStream{"<&-", "shumezimi: read error: Bad file descriptor\n", true}));
+
+// A reader that goes away while endless answers keep coming: with SIGPIPE
+// ignored the drill must stop by itself with status 1, not write on forever.
+TEST(ReaderGoesAway, WithBrokenPipesIgnoredTheDrillEndsWithStatusOne)
+{
+    Child child = Child::OverPipes({"/bin/sh", "-c", "trap '' PIPE; exec \"$0\"", SHUMEZIMI_PROGRAM});
+    ASSERT_TRUE(child.ReadUntilContains(" = ", Millis(5000)));
+    child.CloseOutput();
+    std::string answers;
+    for (int i = 0; i < 100000; ++i)
+        answers += "0 ";
+    child.Send(answers);
+    const Ending ending = child.Finish(Millis(5000));
+    ASSERT_FALSE(ending.timedOut) << "the drill went on writing into a broken pipe";
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.code, 1);
+    EXPECT_EQ(child.Errors(), "shumezimi: write error: Broken pipe\n");
+}
+
+TEST(ReaderGoesAway, WithBrokenPipesAtTheirDefaultTheDrillDiesBySigpipe)
+{
+    Child child = Child::OverPipes({SHUMEZIMI_PROGRAM});
+    ASSERT_TRUE(child.ReadUntilContains(" = ", Millis(5000)));
+    child.CloseOutput();
+    child.Send("0 0 0 0 0 0 0 0 0 0\n0\n");
+    const Ending ending = child.Finish(Millis(5000));
+    ASSERT_FALSE(ending.timedOut);
+    EXPECT_TRUE(ending.signaled);
+    EXPECT_EQ(ending.signal, SIGPIPE);
+}
+
+// Input that is not ready when the drill first reads it is waited for: the
+// whole session then runs exactly as with a blocking input.
+TEST(NonBlockingInput, IsWaitedForAndNothingTypedIsLost)
+{
+    Session s(Child::OverPipes({SHUMEZIMI_PROGRAM}, {}, true));
+    const drilltest::Question first = s.Ask();
+    ASSERT_TRUE(s.Process().StillRunningAfter(Millis(300))) << "the drill did not wait for its input";
+    s.Answer(first, true);
+    for (int i = 1; i < 10; ++i) {
+        const drilltest::Question q = s.Ask();
+        s.Process().StillRunningAfter(Millis(i == 5 ? 200 : 0));
+        s.Answer(q, i < 6);
+    }
+    s.Score(6);
+    s.ReplayPrompt();
+    s.Type("0\n");
+    s.Expect("\n");
+    s.Type("0 0 0 0 0 0 0 0 0 0 ");
+    s.Type("yes\n1\n");
+    s.Score(s.QuestionsAnsweredWithZeros());
+    s.ReplayPrompt();
+    s.AskedForNumber();
+    s.ReplayPromptAgain();
+    s.Farewell();
+    s.End();
+}
