@@ -38,7 +38,7 @@ static int read_number(int *value)
         farewell_and_exit(1);
     if (got == 1)
         return 1;
-    scanf("%*[^\n]");
+    scanf("%*[^\n\r]");
     getchar();
     fputs("Ju lutem shkruani nje numer te plote.", stdout);
     line_end();
