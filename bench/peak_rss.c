@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * Runs a program and prints its peak resident memory in KiB on standard
  * error, for the benchmark.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Measures shumezimi side by side with the same drill written in plain C
 # (bench/drill.c), on one full session and on a long typed-ahead stream:
 # instructions (callgrind), medians of cpu and wall time (hyperfine, one run

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Packages for Linux, made by `cpack` in the build folder: a .tar.gz of the
 # installed tree and a Debian package. The version is the project's own.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs the build into a fresh folder and checks the layout: the program
 # in bin/, runnable, and the manual page in share/man/man6/.
 # Usage: check_install.sh CMAKE BUILD_DIR ROOT

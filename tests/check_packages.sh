@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Makes the packages with cpack and checks them: the Debian package's name,
 # version and computed dependencies, and that both packages hold the program
 # and the manual page.
