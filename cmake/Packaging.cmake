@@ -31,7 +31,16 @@ endif()
 # The source package: tracked files only. The patterns keep the copy small
 # (git's own folder, build folders); the pre-build step drops the rest.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "${PROJECT_BINARY_DIR}/")
+# The patterns are matched against whole paths, so they are anchored at the
+# source folder, which may itself lie below a folder called build. Their
+# backslashes are doubled: CPack writes them into its configuration file as
+# they are, and reads them back from there.
+string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\\\\\1" source_pattern "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\\\\\1" binary_pattern "${PROJECT_BINARY_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES
+  "^${source_pattern}/\\\\.git(/|$)"
+  "^${source_pattern}/build[^/]*/"
+  "^${binary_pattern}/")
 
 find_package(Git QUIET)
 set(CPACK_SHUMEZIMI_GIT "${GIT_EXECUTABLE}")
