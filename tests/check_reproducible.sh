@@ -30,5 +30,13 @@ for package in "shumezimi_${version}_$(dpkg --print-architecture).deb" \
         status=1
     fi
 done
+# Two empty packages would be the same too.
+packages=$one/build/packages
+dpkg-deb -c "$packages/shumezimi_${version}_$(dpkg --print-architecture).deb" | grep -q ' \./usr/games/shumezimi$' ||
+    { echo "no program in the Debian package"; status=1; }
+tar -tzf "$packages/shumezimi-${version}-Linux.tar.gz" | grep -q '/games/shumezimi$' ||
+    { echo "no program in the .tar.gz"; status=1; }
+tar -tzf "$packages/shumezimi-${version}-Source.tar.gz" | grep -q '/main\.cpp$' ||
+    { echo "no main.cpp in the source .tar.gz"; status=1; }
 [ "$status" -eq 0 ] && rm -rf "$work"
 exit $status
