@@ -11,6 +11,7 @@ work=$3
 rm -rf "$work"
 dpkg-deb -x "$(ls "$dir"/shumezimi_*.deb)" "$work"
 program=$work/usr/games/shumezimi
+[ -f "$program" ] || { echo "no /usr/games/shumezimi in the package"; exit 1; }
 # Control flow protection is not among the flags dpkg-buildflags gives on
 # Debian 12, so it is not required (stack clash protection only shows as
 # "unknown", which does not fail).
