@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Static checks of main.cpp: clang-tidy with the checks in .clang-tidy, and
 # cppcheck with its warning, style, performance and portability checks, for
-# both the POSIX and the Windows branch. Any finding of either fails.
+# both the POSIX and the Windows branch (scripts/cppcheck.cfg adds what
+# cppcheck must know of the C library). Any finding of either fails.
 # Usage: scripts/lint.sh [BUILD_DIR]   (default: build-lint; only configured)
 # Needs cmake, clang-tidy, cppcheck.
 set -eu
@@ -16,6 +17,13 @@ timeout 300 clang-tidy --quiet -p "$build" "$src/main.cpp"
 echo "clang-tidy: no findings"
 
 echo "cppcheck: $(cppcheck --version)"
-timeout 300 cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
-    --inconclusive --std=c++17 --language=c++ "$src/main.cpp"
-echo "cppcheck: no findings"
+check() {
+    timeout 300 cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
+        --inconclusive --std=c++17 --language=c++ --library="$src/scripts/cppcheck.cfg" "$@" "$src/main.cpp"
+}
+check -U_WIN32
+# On Windows some platform functions answer a constant (there is no input
+# that is merely not ready yet), which makes the shared code's tests of them
+# constant in that configuration alone; that one check is left out there.
+check -D_WIN32 --suppress=knownConditionTrueFalse
+echo "cppcheck: no findings, in the POSIX and the Windows configuration"
