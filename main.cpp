@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // shumezimi - a console drill for the multiplication table of the single digits.
 //
 // Each attempt asks ten questions "Num * Num2 = " with factors from 0 to 9,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /*
  * The drill as a plain C program, for the benchmark: the same transcript as
  * shumezimi, written with C stdio and flushed at the same places (every line

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Measures shumezimi side by side with the same drill written in plain C
 # (bench/drill.c), on one full session and on a long typed-ahead stream:
 # instructions (callgrind), medians of cpu and wall time (hyperfine, one run
-# at a time), and the median peak resident memory (bench/peak_rss.c).
+# at a time), and the median peak resident memory (GNU time's %M, with
+# address randomisation off).
 #
 # Usage: bench/run.sh [--quick]
 #   --quick  fewer runs and a shorter stream, to see that the benchmark works.
-# Builds into build-bench/ (or $BENCH_DIR). Needs cmake, g++, gcc (with the
-# static C library of libc6-dev), valgrind and hyperfine.
+# Builds into build-bench/ (or $BENCH_DIR). Needs cmake, g++, gcc, valgrind,
+# hyperfine, time (/usr/bin/time) and setarch (util-linux).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +22,7 @@ if [ "${1:-}" = "--quick" ]; then
 fi
 questions=$((attempts * 10))
 
-for tool in cmake g++ gcc valgrind hyperfine; do
+for tool in cmake g++ gcc valgrind hyperfine setarch /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
 done
 
@@ -30,7 +32,6 @@ mkdir -p "$out"
 cmake -S "$root" -B "$out/shumezimi" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$out/shumezimi" >/dev/null
 gcc -std=c99 -O3 -Wall -Wextra -Wpedantic -o "$out/drill-c" "$root/bench/drill.c"
-gcc -std=c99 -O2 -static -Wall -Wextra -Wpedantic -o "$out/peak_rss" "$root/bench/peak_rss.c"
 g++ -std=c++17 -O2 -shared -fPIC -o "$out/fixed_clock.so" "$root/tests/fixed_clock.cpp"
 cxx_prog=$out/shumezimi/shumezimi
 c_prog=$out/drill-c
@@ -87,10 +88,13 @@ times() {
     done
 }
 
+# Median peak resident memory in KiB. Address randomisation is off (setarch
+# -R): where the shared libraries land decides how many of their pages each
+# page fault maps in, which makes the figure wander from run to run.
 peak_kib() {
     local i
     for ((i = 0; i < runs; i++)); do
-        "$out/peak_rss" "$1" <"$2" 2>&1 >/dev/null
+        setarch "$(uname -m)" -R /usr/bin/time -f %M "$1" <"$2" 2>&1 >/dev/null
     done | median
 }
 

@@ -1,18 +1,51 @@
-# Packages for Linux, made by `cpack` in the build folder: a .tar.gz of the
-# installed tree and a Debian package. The version is the project's own.
+# SPDX-License-Identifier: BSD-2-Clause
+# Packages, made by `cpack` in the build folder; the version is the project's own.
+#  - Linux: a .tar.gz of the installed tree and a Debian package. The Debian
+#    package proper is made by packaging/build-packages.sh, which builds with
+#    Debian's hardening flags and puts the program in /usr/games.
+#  - Windows (the MinGW cross-build): shumezimi-<version>-win32.zip.
+#  - The source: `cpack --config CPackSourceConfig.cmake` makes a .tar.gz of
+#    the files git tracks.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VENDOR "shumezimi maintainers")
+set(CPACK_PACKAGE_VENDOR "The shumezimi authors")
 set(CPACK_PACKAGE_CONTACT "shumezimi maintainers <maintainers@users.noreply.c-seed-d20d545e.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION
   "Ten questions with factors from 0 to 9, each answered at once, then a score\nline with a grade mark from 1 to 5. The texts are Albanian.")
-set(CPACK_GENERATOR "TGZ;DEB")
-set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
+else()
+  set(CPACK_GENERATOR "TGZ;DEB")
+  set(CPACK_STRIP_FILES ON)
+  # A native package: the authors make it themselves, so its version is the
+  # project's, without a Debian revision, and its changelog is changelog.gz.
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+# The source package: tracked files only. The patterns keep the copy small
+# (git's own folder, build folders); the pre-build step drops the rest.
+set(CPACK_SOURCE_GENERATOR TGZ)
+# The patterns are matched against whole paths, so they are anchored at the
+# source folder, which may itself lie below a folder called build. Their
+# backslashes are doubled: CPack writes them into its configuration file as
+# they are, and reads them back from there.
+string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\\\\\1" source_pattern "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\\\\\1" binary_pattern "${PROJECT_BINARY_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES
+  "^${source_pattern}/\\\\.git(/|$)"
+  "^${source_pattern}/build[^/]*/"
+  "^${binary_pattern}/")
+
+find_package(Git QUIET)
+set(CPACK_SHUMEZIMI_GIT "${GIT_EXECUTABLE}")
+set(CPACK_SHUMEZIMI_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_SHUMEZIMI_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackagePreBuild.cmake)
 
 include(CPack)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Fails unless the program loads the C library alone at start: loading the
 # shared C++ runtime would cost it ten times the work before its first question.
 # Usage: check_linux_libraries.sh READELF PROGRAM

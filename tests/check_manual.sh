@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Renders the manual page with every warning on; any warning fails.
 # Usage: check_manual.sh GROFF PAGE
 set -eu

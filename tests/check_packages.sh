@@ -1,30 +1,52 @@
 #!/bin/sh
-# Makes the packages with cpack and checks them: the Debian package's name,
-# version and computed dependencies, and that both packages hold the program
-# and the manual page.
-# Usage: check_packages.sh CPACK BUILD_DIR OUT_DIR VERSION
+# SPDX-License-Identifier: BSD-2-Clause
+# Checks the packages packaging/build-packages.sh made: the Debian package's
+# name, version, section and computed dependencies; its files in Debian's
+# places (the program in /usr/games, the manual page gzipped, the copyright
+# file and the changelog); modes 0755 for folders and 0644/0755 for files,
+# owned by root, in the data and the control parts alike; the same program in
+# the .tar.gz; and that the packaged program plays a session.
+# Usage: check_packages.sh PACKAGE_DIR VERSION WORK
 set -eu
-cpack=$1
-build=$2
-out=$3
-version=$4
+dir=$1
+version=$2
+work=$3
 fail() { echo "$*"; exit 1; }
+rm -rf "$work"
+mkdir -p "$work"
 
-rm -rf "$out"
-(cd "$build" && timeout 100 "$cpack" -B "$out" >/dev/null)
-
-deb="$out/shumezimi_${version}-1_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || fail "no package named $(basename "$deb"); made: $(ls "$out")"
+deb=$dir/shumezimi_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "no package named $(basename "$deb"); made: $(ls "$dir")"
 [ "$(dpkg-deb -f "$deb" Package)" = shumezimi ] || fail "wrong package name"
-[ "$(dpkg-deb -f "$deb" Version)" = "${version}-1" ] || fail "wrong version: $(dpkg-deb -f "$deb" Version)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "wrong version: $(dpkg-deb -f "$deb" Version)"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "wrong section"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' || fail "dependencies not computed: $(dpkg-deb -f "$deb" Depends)"
-contents=$(dpkg-deb -c "$deb")
-echo "$contents" | grep -q ' \./usr/bin/shumezimi$' || fail "no /usr/bin/shumezimi in the package"
-echo "$contents" | grep -q ' \./usr/share/man/man6/shumezimi\.6$' || fail "no manual page in the package"
 
-tarball="$out/shumezimi-${version}-Linux.tar.gz"
+# "MODE OWNER SIZE DATE TIME PATH" lines of the data and of the control part.
+dpkg-deb -c "$deb" >"$work/data.txt"
+dpkg-deb --ctrl-tarfile "$deb" | tar -tv >"$work/control.txt"
+for file in ./usr/games/shumezimi ./usr/share/man/man6/shumezimi.6.gz \
+            ./usr/share/doc/shumezimi/copyright ./usr/share/doc/shumezimi/changelog.gz; do
+    grep -q " $file\$" "$work/data.txt" || fail "no $file in the package"
+done
+grep -q ' \./usr/bin/' "$work/data.txt" && fail "the package has /usr/bin; games go in /usr/games"
+for listing in "$work/data.txt" "$work/control.txt"; do
+    awk '$2 != "root/root" { print "not owned by root: " $0; bad = 1 }
+         /^d/ && $1 != "drwxr-xr-x" { print "folder mode: " $0; bad = 1 }
+         /^-/ && $1 != "-rw-r--r--" && $1 != "-rwxr-xr-x" { print "file mode: " $0; bad = 1 }
+         END { exit bad }' "$listing" || fail "wrong owner or mode in $(basename "$listing" .txt)"
+done
+grep -q '^-rwxr-xr-x .* \./usr/games/shumezimi$' "$work/data.txt" || fail "the program is not executable"
+
+dpkg-deb -x "$deb" "$work/root"
+gzip -t "$work/root/usr/share/man/man6/shumezimi.6.gz" || fail "the manual page is not gzipped"
+farewell=$(echo 0 0 0 0 0 0 0 0 0 0 1 | timeout 10 "$work/root/usr/games/shumezimi" | tail -n 1)
+[ "$farewell" = "Faliminderit!" ] || fail "the packaged program did not end with the farewell: $farewell"
+
+tarball=$dir/shumezimi-${version}-Linux.tar.gz
 [ -f "$tarball" ] || fail "no tarball named $(basename "$tarball")"
-listing=$(tar -tzf "$tarball")
-echo "$listing" | grep -q '/bin/shumezimi$' || fail "no bin/shumezimi in the tarball"
-echo "$listing" | grep -q '/share/man/man6/shumezimi\.6$' || fail "no manual page in the tarball"
+mkdir "$work/tarball"
+tar -xzf "$tarball" -C "$work/tarball"
+cmp "$work/tarball/shumezimi-${version}-Linux/games/shumezimi" "$work/root/usr/games/shumezimi" ||
+    fail "the tarball's program is not the Debian package's"
+[ -f "$work/tarball/shumezimi-${version}-Linux/share/man/man6/shumezimi.6.gz" ] || fail "no manual page in the tarball"

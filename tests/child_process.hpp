@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A program under test, run as a child process over pipes or on a
 // pseudo-terminal, with every wait bounded so that a hang fails the test.
 #pragma once

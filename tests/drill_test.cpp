@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // End-to-end tests of the drill over pipes: every transcript is checked byte
 // for byte while the test answers the questions as they appear.
 #include "session.hpp"

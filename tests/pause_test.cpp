@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The pause at the end, on a pseudo-terminal: it waits for one key press
 // after its prompt, with no Enter and no echo, and leaves the terminal's modes
 // as they were before, whether it ends by a key, by Ctrl-C or by a signal from

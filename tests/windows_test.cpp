@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The 32-bit Windows build, run under Wine over pipes: the transcript must be
 // the same as on Linux but for Windows' CR LF line ends, and at the end the
 // command interpreter's own PAUSE must run.

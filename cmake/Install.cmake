@@ -1,0 +1,62 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# What `cmake --install` puts where.
+#  - Linux and the like: the program in bin/ (the Debian package's build sets
+#    CMAKE_INSTALL_BINDIR=games), the manual page gzipped in share/man/man6/,
+#    and the licence as a Debian copyright file with the changelog in
+#    share/doc/shumezimi/.
+#  - Windows: one flat folder, the exe beside LICENSE.txt and README.txt, both
+#    with CR LF line ends for Notepad; it becomes the zip.
+if(WIN32)
+  install(TARGETS shumezimi RUNTIME DESTINATION .)
+  configure_file(LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt NEWLINE_STYLE CRLF)
+  configure_file(packaging/windows/README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+  return()
+endif()
+
+include(GNUInstallDirs)
+install(TARGETS shumezimi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The changelog's newest entry must be of the version being built.
+file(STRINGS packaging/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog does not start with an entry for ${PROJECT_VERSION}: ${changelog_head}")
+endif()
+
+# The copyright file in Debian's machine-readable format, made from LICENSE:
+# its text from "Redistribution" on, each line indented, empty ones as " .".
+file(READ LICENSE licence)
+string(REGEX REPLACE "^.*\n(Redistribution)" "\\1" licence_terms "${licence}")
+string(REGEX REPLACE "\n+$" "" licence_terms "${licence_terms}")
+string(REPLACE "\n\n" "\n.\n" licence_terms "${licence_terms}")
+string(REPLACE "\n" "\n " licence_terms "${licence_terms}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: ${PROJECT_NAME}\n"
+  "\n"
+  "Files: *\n"
+  "Copyright: 2026 The shumezimi authors\n"
+  "License: BSD-2-Clause\n"
+  "\n"
+  "License: BSD-2-Clause\n"
+  " ${licence_terms}\n")
+
+# Manual page and changelog are installed gzipped, without name or time
+# stamp in the gzip header (-n), so that two builds give the same bytes.
+configure_file(man/shumezimi.6.in ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6 @ONLY)
+configure_file(packaging/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog COPYONLY)
+find_program(GZIP gzip REQUIRED)
+add_custom_command(
+  OUTPUT shumezimi.6.gz changelog.gz
+  COMMAND ${GZIP} -9nkf shumezimi.6 changelog
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6 ${CMAKE_CURRENT_BINARY_DIR}/changelog
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  COMMENT "Compressing the manual page and the changelog")
+add_custom_target(documentation ALL DEPENDS shumezimi.6.gz changelog.gz)
+# Made with the program, so that building the program alone
+# (`--target shumezimi`) is enough to install it.
+add_dependencies(shumezimi documentation)
+
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,0 +1,24 @@
+#!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
+# Prints the line and branch coverage of main.cpp under the test suite, with
+# gcovr: a report to read, not a gate (it fails only if it cannot be made).
+# The signal handler's lines run in the signal tests but show as not run: the
+# program dies by the re-raised signal before it can write its counts.
+# Usage: scripts/coverage.sh [BUILD_DIR]   (default: build-coverage)
+# Needs cmake, g++, libgtest-dev, gcovr.
+set -eu
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$src/build-coverage}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=--coverage \
+    -DSHUMEZIMI_WINDOWS_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+find "$build" -name '*.gcda' -delete
+ctest --test-dir "$build" -j "$jobs" >/dev/null || echo "coverage: some tests failed; the figures are of what ran"
+for report in --txt --branches; do
+    [ "$report" = --txt ] && echo "Lines of main.cpp run by the suite:" || echo "Branches of main.cpp taken by the suite:"
+    gcovr --root "$src" --filter "$src/main.cpp" --object-directory "$build" \
+        "$build/CMakeFiles/shumezimi.dir" \
+        --exclude-unreachable-branches --exclude-throw-branches $report
+done
