@@ -41,6 +41,28 @@ static void PauseAtEnd()
     (void)std::system("PAUSE");
 }
 
+#elif defined(__EMSCRIPTEN__)
+
+// In a web page the drill's terminal is the page's own (a line discipline over
+// xterm.js): it reads a line at a time with echo, and can hand over one key.
+extern "C" {
+// Drops what was typed and not yet read, the line being edited included.
+void shumezimi_discard_input(void);
+// Waits for one key press, neither echoed nor needing Enter.
+void shumezimi_wait_for_key(void);
+}
+
+// Waits for one key press, as on a Unix terminal, after dropping what was typed
+// ahead, so that only a key pressed after the prompt ends the pause.
+static void PauseAtEnd()
+{
+    shumezimi_discard_input();
+    std::fputs("Press any key to continue . . . ", stdout);
+    std::fflush(stdout);
+    shumezimi_wait_for_key();
+    LineEnd();
+}
+
 #else
 
 #include <csignal>
