@@ -24,8 +24,17 @@ const encoder = new TextEncoder();
 const status = {
   shown: '',     // every byte written to the terminal, one character each
   state: 'loading', // loading, running, line (waiting for a line), key, ended
+  waits: 0,      // times the drill has come to wait (for a line or a key) or ended
   drills: 0,     // drills started so far
+  cols: 0,       // the terminal's size
+  rows: 0,
 };
+
+function setState(state) {
+  status.state = state;
+  if (state === 'line' || state === 'key' || state === 'ended')
+    status.waits += 1;
+}
 window.shumezimiPage = status;
 
 const term = new XtermTerminal({
@@ -38,9 +47,21 @@ const term = new XtermTerminal({
 });
 const fit = new XtermFitAddon();
 term.loadAddon(fit);
-term.open(document.getElementById('terminal'));
-fit.fit();
-window.addEventListener('resize', () => fit.fit());
+const place = document.getElementById('terminal');
+term.open(place);
+
+// Fits the terminal to the window, with a font small enough on a narrow one
+// (a phone's) for the drill's longest line, 37 characters, and some room.
+function fitToWindow() {
+  const fontSize = Math.max(10, Math.min(18, Math.floor(place.clientWidth / 42 / 0.6)));
+  if (term.options.fontSize !== fontSize)
+    term.options.fontSize = fontSize;
+  fit.fit();
+  status.cols = term.cols;
+  status.rows = term.rows;
+}
+fitToWindow();
+window.addEventListener('resize', fitToWindow);
 term.focus();
 
 // The column the cursor is in, kept as a terminal driver keeps it, so that
@@ -120,7 +141,7 @@ class LineDiscipline {
     this.reader = { room, deliver };
     this.serve();
     if (this.reader)
-      status.state = 'line';
+      setState('line');
   }
 
   // Drops what was typed and not yet read, as before the pause prompt.
@@ -131,7 +152,7 @@ class LineDiscipline {
 
   waitForKey(deliver) {
     this.keyWaiter = deliver;
-    status.state = 'key';
+    setState('key');
   }
 
   serve() {
@@ -273,8 +294,8 @@ let discipline = null;
 
 // Says that the drill has ended, on a line of its own below its transcript.
 function drillEnded() {
-  status.state = 'ended';
   showText((column === 0 ? '' : '\r\n') + END_LINE + '\r\n');
+  setState('ended');
 }
 
 async function startDrill() {
