@@ -285,8 +285,10 @@ class LineDiscipline {
     if (!last)
       return;
     const [char, began] = last;
-    const width = char === '\t' ? column - began : echoOf(char).length;
-    showText('\b'.repeat(width) + (char === '\t' ? '' : ' '.repeat(width) + '\b'.repeat(width)));
+    if (char === '\t')
+      showText('\b'.repeat(column - began));
+    else
+      showText('\b \b'.repeat(echoOf(char).length));
   }
 }
 

@@ -85,6 +85,8 @@ async function typeKeys(page, keys) {
       await page.keyboard.press('Enter');
     } else if (char === BACKSPACE) {
       await page.keyboard.press('Backspace');
+    } else if (char === '\t') {
+      await page.keyboard.press('Tab');
     } else if (code < 0x20) {
       await page.keyboard.down('Control');
       await page.keyboard.press(String.fromCharCode(code + 0x60));
@@ -336,15 +338,17 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       },
     },
     {
-      name: 'Backspace and Ctrl-U edit the line before it is sent',
+      name: 'Backspace and Ctrl-U edit the line before it is sent, over tabs and keys shown as ^X too',
       steps: ['5' + BACKSPACE + BACKSPACE + BACKSPACE + right(0) + ENTER,
         '99' + CTRL_U + right(1) + '7' + BACKSPACE + ENTER,
         wrong(2) + 'x' + BACKSPACE + ENTER,
+        '\t' + ARROW_UP + BACKSPACE + BACKSPACE + BACKSPACE + 'a\t' + BACKSPACE + BACKSPACE + BACKSPACE + right(3) + ENTER,
         CTRL_D],
       ending: 'exit 0',
       check: (shown) => {
         assert.ok(shown.includes('\b \b'));
-        assert.equal(shown.split('\r\nsakte! ').length - 1, 2);
+        assert.ok(shown.includes('^[[A\b \b\b \b\b \b\b \b'));
+        assert.equal(shown.split('\r\nsakte! ').length - 1, 3);
         assert.equal(shown.split('\r\njo e sakte! ').length - 1, 1);
       },
     },
