@@ -150,7 +150,16 @@ class LineDiscipline {
     this.sent = [];
   }
 
+  // The pause's key: as on a terminal switched to one-key mode, whatever is
+  // still waiting to be read counts as a key at once (the pause drops it
+  // first, so that it does not), and the rest of it goes with that key.
   waitForKey(deliver) {
+    if (this.editing.length > 0 || this.sent.some((line) => line.length > 0)) {
+      this.discardInput();
+      status.state = 'running';
+      deliver();
+      return;
+    }
     this.keyWaiter = deliver;
     setState('key');
   }
