@@ -251,8 +251,19 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       await waitForDrill(page, 0);
       assert.ok(await page.evaluate(() => document.activeElement &&
         document.activeElement.classList.contains('xterm-helper-textarea')), 'the terminal has no focus');
-      assert.ok(await page.evaluate(() => document.querySelector('.xterm-accessibility') !== null),
-        'no screen reader text');
+      await page.waitForFunction(() => {
+        const tree = document.querySelector('.xterm-accessibility-tree');
+        return tree !== null && /Zgjidhe :/.test(tree.textContent) && /\d \* \d = /.test(tree.textContent);
+      }, { timeout: STEP_BOUND });
+
+      // A tap on the terminal, as on a touch screen, gives it the focus back
+      // (and so brings up the keyboard there).
+      await page.evaluate(() => document.activeElement.blur());
+      assert.ok(await page.evaluate(() => !document.activeElement.classList.contains('xterm-helper-textarea')));
+      const box = await (await page.$('#terminal')).boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      await page.waitForFunction(() => document.activeElement &&
+        document.activeElement.classList.contains('xterm-helper-textarea'), { timeout: STEP_BOUND });
       assert.equal(await page.title(), 'shumezimi - ushtrime me tabelen e shumezimit');
 
       const steps = answers(FIRST_SEVEN).map((a) => a + ENTER).concat(['1' + ENTER]);
