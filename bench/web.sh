@@ -26,7 +26,8 @@ page=$out/site/index.html
 size=$(wc -c <"$page")
 gzipped=$(gzip -9 -c "$page" | wc -c)
 drill=$(wc -c <"$out/drill.js")
-echo "one file: $size bytes ($((size / 1024)) KiB), gzip -9: $gzipped bytes ($((gzipped / 1024)) KiB)"
+kib() { awk -v bytes="$1" 'BEGIN { printf "%.1f KiB", bytes / 1024 }'; }
+echo "one file: $size bytes ($(kib "$size")), gzip -9: $gzipped bytes ($(kib "$gzipped"))"
 echo "of it the drill with its WebAssembly: $drill bytes"
 
 node "$root/bench/web_first_question.js" "$page" "$root/web/node_modules" "$(command -v chromium)" "$loads"
