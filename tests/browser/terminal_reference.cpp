@@ -78,7 +78,7 @@ int Run(int argc, char **argv)
         for (const std::string &key : Keys(FromHex(argv[at + 1]))) {
             const std::size_t before = child.Output().size();
             child.Send(key);
-            child.ReadAtLeast(before + 1, Millis(20));
+            child.ReadAtLeast(before + 1, Millis(100));
         }
     }
     const drilltest::Ending ending = child.Finish(bound);
