@@ -19,7 +19,8 @@
 //  - Input that is not ready yet (a non-blocking input) is waited for; a read
 //    that fails otherwise, and any write that fails, stop the drill at once
 //    with one line on standard error and exit status 1.
-// The pause at the end: on Windows the command interpreter's own PAUSE; on
+// The pause at the end: on Windows the command interpreter's own PAUSE; in a
+// web page (the emscripten build) one key press on the page's terminal; on
 // other systems one key press (not echoed, no Enter needed, keys typed before
 // it do not count) when input is a terminal, with the terminal restored on
 // every way out, also while the program is stopped by Ctrl-Z; and no pause at
@@ -85,6 +86,40 @@ static void PauseAtEnd()
     if (GetConsoleMode(Input, &Mode) != 0)
         FlushConsoleInputBuffer(Input);
     (void)std::system("PAUSE");
+}
+
+#elif defined(__EMSCRIPTEN__)
+
+// In a web page the drill's terminal is the page's own (a line discipline over
+// xterm.js): it reads a line at a time with echo, and can hand over one key.
+extern "C" {
+// Drops what was typed and not yet read, the line being edited included.
+void shumezimi_discard_input(void);
+// Waits for one key press, neither echoed nor needing Enter.
+void shumezimi_wait_for_key(void);
+}
+
+// The page's terminal takes each write as it comes; nothing to set up.
+static void PrepareConsole()
+{
+}
+
+// A read from the page's terminal waits by itself until a line or the end of
+// input is there, so a read that failed is a real error.
+static bool WaitForInput()
+{
+    return false;
+}
+
+// Waits for one key press, as on a Unix terminal, after dropping what was typed
+// ahead, so that only a key pressed after the prompt ends the pause.
+static void PauseAtEnd()
+{
+    shumezimi_discard_input();
+    std::fputs("Press any key to continue . . . ", stdout);
+    Flush();
+    shumezimi_wait_for_key();
+    LineEnd();
 }
 
 #else
