@@ -9,7 +9,7 @@
 if(WIN32)
   install(TARGETS shumezimi RUNTIME DESTINATION .)
   configure_file(LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt NEWLINE_STYLE CRLF)
-  configure_file(packaging/windows/README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(cmake/windows-README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
   return()
 endif()
@@ -18,9 +18,9 @@ include(GNUInstallDirs)
 install(TARGETS shumezimi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The changelog's newest entry must be of the version being built.
-file(STRINGS packaging/changelog changelog_head LIMIT_COUNT 1)
+file(STRINGS cmake/changelog changelog_head LIMIT_COUNT 1)
 if(NOT changelog_head MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog does not start with an entry for ${PROJECT_VERSION}: ${changelog_head}")
+  message(FATAL_ERROR "cmake/changelog does not start with an entry for ${PROJECT_VERSION}: ${changelog_head}")
 endif()
 
 # The copyright file in Debian's machine-readable format, made from LICENSE:
@@ -44,7 +44,7 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
 # Manual page and changelog are installed gzipped, without name or time
 # stamp in the gzip header (-n), so that two builds give the same bytes.
 configure_file(man/shumezimi.6.in ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6 @ONLY)
-configure_file(packaging/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog COPYONLY)
+configure_file(cmake/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog COPYONLY)
 find_program(GZIP gzip REQUIRED)
 add_custom_command(
   OUTPUT shumezimi.6.gz changelog.gz

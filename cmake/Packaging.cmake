@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Packages, made by `cpack` in the build folder; the version is the project's own.
 #  - Linux: a .tar.gz of the installed tree and a Debian package. The Debian
-#    package proper is made by packaging/build-packages.sh, which builds with
+#    package proper is made by cmake/build-packages.sh, which builds with
 #    Debian's hardening flags and puts the program in /usr/games.
 #  - Windows (the MinGW cross-build): shumezimi-<version>-win32.zip.
 #  - The source: `cpack --config CPackSourceConfig.cmake` makes a .tar.gz of

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
-# Checks the packages packaging/build-packages.sh made: the Debian package's
+# Checks the packages cmake/build-packages.sh made: the Debian package's
 # name, version, section and computed dependencies; its files in Debian's
 # places (the program in /usr/games, the manual page gzipped, the copyright
 # file and the changelog); modes 0755 for folders and 0644/0755 for files,

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
-# Builds the packages twice with packaging/build-packages.sh, from two clones
+# Builds the packages twice with cmake/build-packages.sh, from two clones
 # of the last commit in two folders of different depth, the second cloned and
 # built under umask 077, with SOURCE_DATE_EPOCH left to the script (the last
 # commit's time): the Debian package, the .tar.gz and the source .tar.gz must
@@ -17,9 +17,9 @@ mkdir -p "$work"
 one=$work/one
 two=$work/somewhere/else/two
 (umask 022 && timeout 60 "$git" clone -q "$src" "$one" &&
-    timeout 200 sh "$one/packaging/build-packages.sh" "$one/build" >/dev/null)
+    timeout 200 sh "$one/cmake/build-packages.sh" "$one/build" >/dev/null)
 (umask 077 && mkdir -p "$(dirname "$two")" && timeout 60 "$git" clone -q "$src" "$two" &&
-    timeout 200 sh "$two/packaging/build-packages.sh" "$two/build" >/dev/null)
+    timeout 200 sh "$two/cmake/build-packages.sh" "$two/build" >/dev/null)
 
 status=0
 for package in "shumezimi_${version}_$(dpkg --print-architecture).deb" \

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Static checks of main.cpp: clang-tidy with the checks in .clang-tidy, and
 # cppcheck with its warning, style, performance and portability checks, for
-# both the POSIX and the Windows branch (scripts/cppcheck.cfg adds what
+# both the POSIX and the Windows branch (tests/cppcheck.cfg adds what
 # cppcheck must know of the C library). Any finding of either fails.
-# Usage: scripts/lint.sh [BUILD_DIR]   (default: build-lint; only configured)
+# Usage: tests/lint.sh [BUILD_DIR]   (default: build-lint; only configured)
 # Needs cmake, clang-tidy, cppcheck.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +19,7 @@ echo "clang-tidy: no findings"
 echo "cppcheck: $(cppcheck --version)"
 check() {
     timeout 300 cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
-        --inconclusive --std=c++17 --language=c++ --library="$src/scripts/cppcheck.cfg" "$@" "$src/main.cpp"
+        --inconclusive --std=c++17 --language=c++ --library="$src/tests/cppcheck.cfg" "$@" "$src/main.cpp"
 }
 check -U_WIN32
 # On Windows some platform functions answer a constant (there is no input

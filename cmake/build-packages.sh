@@ -10,7 +10,7 @@
 #    such as an unpacked source package, the changelog's), and the packages are made
 #    under umask 022, so that whatever the builder's umask, folders are 0755
 #    and files 0644 or 0755.
-# Usage: packaging/build-packages.sh [BUILD_DIR]   (default: build-package)
+# Usage: cmake/build-packages.sh [BUILD_DIR]   (default: build-package)
 # The packages land in BUILD_DIR/packages/. Needs cmake, g++, dpkg-dev (and git).
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +20,7 @@ build=$(cd "$build" && pwd)
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct 2>/dev/null) ||
-        SOURCE_DATE_EPOCH=$(stat -c %Y "$src/packaging/changelog")
+        SOURCE_DATE_EPOCH=$(stat -c %Y "$src/cmake/changelog")
     export SOURCE_DATE_EPOCH
 fi
 

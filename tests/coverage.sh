@@ -4,7 +4,7 @@
 # gcovr: a report to read, not a gate (it fails only if it cannot be made).
 # The signal handler's lines run in the signal tests but show as not run: the
 # program dies by the re-raised signal before it can write its counts.
-# Usage: scripts/coverage.sh [BUILD_DIR]   (default: build-coverage)
+# Usage: tests/coverage.sh [BUILD_DIR]   (default: build-coverage)
 # Needs cmake, g++, libgtest-dev, gcovr.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
