@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Static checks of main.cpp: clang-tidy with the checks in .clang-tidy, and
 # cppcheck with its warning, style, performance and portability checks, for
-# both the POSIX and the Windows branch (tests/cppcheck.cfg adds what
+# the POSIX, the Windows and the web page's branch (tests/cppcheck.cfg adds what
 # cppcheck must know of the C library). Any finding of either fails.
 # Usage: tests/lint.sh [BUILD_DIR]   (default: build-lint; only configured)
 # Needs cmake, clang-tidy, cppcheck.
@@ -21,9 +21,11 @@ check() {
     timeout 300 cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
         --inconclusive --std=c++17 --language=c++ --library="$src/tests/cppcheck.cfg" "$@" "$src/main.cpp"
 }
-check -U_WIN32
-# On Windows some platform functions answer a constant (there is no input
-# that is merely not ready yet), which makes the shared code's tests of them
-# constant in that configuration alone; that one check is left out there.
+check -U_WIN32 -U__EMSCRIPTEN__
+# On Windows and in the web page some platform functions answer a constant
+# (there is no input that is merely not ready yet), which makes the shared
+# code's tests of them constant in those configurations alone; that one check
+# is left out there.
 check -D_WIN32 --suppress=knownConditionTrueFalse
-echo "cppcheck: no findings, in the POSIX and the Windows configuration"
+check -U_WIN32 -D__EMSCRIPTEN__ --suppress=knownConditionTrueFalse
+echo "cppcheck: no findings, in the POSIX, the Windows and the web page's configuration"
