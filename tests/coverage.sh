@@ -15,7 +15,10 @@ cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=--coverag
     -DSHUMEZIMI_WINDOWS_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 find "$build" -name '*.gcda' -delete
-ctest --test-dir "$build" -j "$jobs" >/dev/null || echo "coverage: some tests failed; the figures are of what ran"
+# Instrumented for coverage, the program needs the C++ runtime's unwinder too,
+# so the check that it loads the C library alone is left out here.
+ctest --test-dir "$build" -j "$jobs" -E '^program_loads_only_the_c_library$' >/dev/null ||
+    echo "coverage: some tests failed; the figures are of what ran"
 for report in --txt --branches; do
     [ "$report" = --txt ] && echo "Lines of main.cpp run by the suite:" || echo "Branches of main.cpp taken by the suite:"
     gcovr --root "$src" --filter "$src/main.cpp" --object-directory "$build" \
