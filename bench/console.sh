@@ -6,7 +6,7 @@
 # at a time), and the median peak resident memory (GNU time's %M, with
 # address randomisation off).
 #
-# Usage: bench/run.sh [--quick]
+# Usage: bench/console.sh [--quick]
 #   --quick  fewer runs and a shorter stream, to see that the benchmark works.
 # Builds into build-bench/ (or $BENCH_DIR). Needs cmake, g++, gcc, valgrind,
 # hyperfine, time (/usr/bin/time) and setarch (util-linux).
