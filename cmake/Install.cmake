@@ -4,13 +4,17 @@
 #    CMAKE_INSTALL_BINDIR=games), the manual page gzipped in share/man/man6/,
 #    and the licence as a Debian copyright file with the changelog in
 #    share/doc/shumezimi/.
-#  - Windows: one flat folder, the exe beside LICENSE.txt and README.txt, both
-#    with CR LF line ends for Notepad; it becomes the zip.
+#  - Windows: one flat folder, the exe beside LICENSE.txt, README.txt and
+#    THIRD-PARTY-NOTICES.txt, all with CR LF line ends for Notepad; it becomes
+#    the zip.
 if(WIN32)
   install(TARGETS shumezimi RUNTIME DESTINATION .)
   configure_file(LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt NEWLINE_STYLE CRLF)
-  configure_file(cmake/windows-README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+  configure_file(cmake/windows/zip-README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(cmake/windows/zip-THIRD-PARTY-NOTICES.txt.in ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt
+    ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION .)
   return()
 endif()
 
