@@ -3,7 +3,8 @@
 #  - Linux and the like: the program in bin/ (the Debian package's build sets
 #    CMAKE_INSTALL_BINDIR=games), the manual page gzipped in share/man/man6/,
 #    and the licence as a Debian copyright file with the changelog in
-#    share/doc/shumezimi/.
+#    share/doc/shumezimi/; the desktop's menu entry in share/applications/,
+#    and the icon in the hicolor theme of share/icons/.
 #  - Windows: one flat folder, the exe beside LICENSE.txt, README.txt and
 #    THIRD-PARTY-NOTICES.txt, all with CR LF line ends for Notepad; it becomes
 #    the zip.
@@ -64,3 +65,16 @@ add_dependencies(shumezimi documentation)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The menu entry names the program without its folder, which the desktop finds
+# on the PATH (/usr/games is on it for Debian's desktop sessions), so that the
+# entry stays right wherever the tree is installed or unpacked. The icon: the
+# SVG, and each PNG that cmake/icon/make-icons.sh made, by the size in its name.
+install(FILES cmake/shumezimi.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES cmake/icon/shumezimi.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+file(GLOB icon_bitmaps RELATIVE ${PROJECT_SOURCE_DIR}/cmake/icon ${PROJECT_SOURCE_DIR}/cmake/icon/shumezimi-*.png)
+foreach(bitmap IN LISTS icon_bitmaps)
+  string(REGEX REPLACE "^shumezimi-([0-9]+)\\.png$" "\\1" size ${bitmap})
+  install(FILES cmake/icon/${bitmap} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME shumezimi.png)
+endforeach()
