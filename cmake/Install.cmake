@@ -35,9 +35,18 @@ string(REGEX REPLACE "^.*\n(Redistribution)" "\\1" licence_terms "${licence}")
 string(REGEX REPLACE "\n+$" "" licence_terms "${licence_terms}")
 string(REPLACE "\n\n" "\n.\n" licence_terms "${licence_terms}")
 string(REPLACE "\n" "\n " licence_terms "${licence_terms}")
+# Its Source field says where the source is published, when that is set.
+set(SHUMEZIMI_SOURCE_URL "" CACHE STRING
+  "Where the source is published (an address), for the Debian copyright file's Source field")
+if(SHUMEZIMI_SOURCE_URL)
+  set(copyright_source "Source: ${SHUMEZIMI_SOURCE_URL}\n")
+else()
+  set(copyright_source "")
+endif()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
   "Upstream-Name: ${PROJECT_NAME}\n"
+  "${copyright_source}"
   "\n"
   "Files: *\n"
   "Copyright: 2026 The shumezimi authors\n"
