@@ -3,14 +3,19 @@
 #  - Linux and the like: the program in bin/ (the Debian package's build sets
 #    CMAKE_INSTALL_BINDIR=games), the manual page gzipped in share/man/man6/,
 #    and the licence as a Debian copyright file with the changelog in
-#    share/doc/shumezimi/.
-#  - Windows: one flat folder, the exe beside LICENSE.txt and README.txt, both
-#    with CR LF line ends for Notepad; it becomes the zip.
+#    share/doc/shumezimi/; the desktop's menu entry in share/applications/,
+#    and the icon in the hicolor theme of share/icons/.
+#  - Windows: one flat folder, the exe beside LICENSE.txt, README.txt and
+#    THIRD-PARTY-NOTICES.txt, all with CR LF line ends for Notepad; it becomes
+#    the zip.
 if(WIN32)
   install(TARGETS shumezimi RUNTIME DESTINATION .)
   configure_file(LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt NEWLINE_STYLE CRLF)
-  configure_file(cmake/windows-README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+  configure_file(cmake/windows/zip-README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(cmake/windows/zip-THIRD-PARTY-NOTICES.txt.in ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt
+    ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION .)
   return()
 endif()
 
@@ -30,9 +35,18 @@ string(REGEX REPLACE "^.*\n(Redistribution)" "\\1" licence_terms "${licence}")
 string(REGEX REPLACE "\n+$" "" licence_terms "${licence_terms}")
 string(REPLACE "\n\n" "\n.\n" licence_terms "${licence_terms}")
 string(REPLACE "\n" "\n " licence_terms "${licence_terms}")
+# Its Source field says where the source is published, when that is set.
+set(SHUMEZIMI_SOURCE_URL "" CACHE STRING
+  "Where the source is published (an address), for the Debian copyright file's Source field")
+if(SHUMEZIMI_SOURCE_URL)
+  set(copyright_source "Source: ${SHUMEZIMI_SOURCE_URL}\n")
+else()
+  set(copyright_source "")
+endif()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
   "Upstream-Name: ${PROJECT_NAME}\n"
+  "${copyright_source}"
   "\n"
   "Files: *\n"
   "Copyright: 2026 The shumezimi authors\n"
@@ -60,3 +74,16 @@ add_dependencies(shumezimi documentation)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The menu entry names the program without its folder, which the desktop finds
+# on the PATH (/usr/games is on it for Debian's desktop sessions), so that the
+# entry stays right wherever the tree is installed or unpacked. The icon: the
+# SVG, and each PNG that cmake/icon/make-icons.sh made, by the size in its name.
+install(FILES cmake/shumezimi.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES cmake/icon/shumezimi.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+file(GLOB icon_bitmaps RELATIVE ${PROJECT_SOURCE_DIR}/cmake/icon ${PROJECT_SOURCE_DIR}/cmake/icon/shumezimi-*.png)
+foreach(bitmap IN LISTS icon_bitmaps)
+  string(REGEX REPLACE "^shumezimi-([0-9]+)\\.png$" "\\1" size ${bitmap})
+  install(FILES cmake/icon/${bitmap} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME shumezimi.png)
+endforeach()

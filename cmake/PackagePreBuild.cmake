@@ -6,7 +6,12 @@
 #  - The source package: only the files git tracks stay.
 #  - The binary packages: the program loses the .comment and .note sections,
 #    which name the compiler, as Debian's dh_strip does.
+#  - Times: cpack gives every entry the time SOURCE_DATE_EPOCH when that is
+#    set; a zip stores an entry's time as a local date and time, so the
+#    packing that follows this script runs in UTC, giving the same zip in
+#    every time zone.
 cmake_policy(VERSION 3.21)
+set(ENV{TZ} UTC)
 set(stage ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 
 if(CPACK_INSTALLED_DIRECTORIES AND CPACK_SHUMEZIMI_GIT AND EXISTS ${CPACK_SHUMEZIMI_SOURCE_DIR}/.git)

@@ -8,7 +8,14 @@
 #    the files git tracks.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The shumezimi authors")
-set(CPACK_PACKAGE_CONTACT "shumezimi maintainers <maintainers@users.noreply.c-seed-d20d545e.example>")
+# The packages' maintainer, "Name <address>": whoever publishes packages sets
+# it to themselves. The default is a valid address that reaches no one.
+set(SHUMEZIMI_MAINTAINER "shumezimi maintainers <maintainers@users.noreply.c-seed-d20d545e.example>"
+  CACHE STRING "Maintainer of the packages, as \"Name <address>\"; set it when publishing them")
+if(NOT SHUMEZIMI_MAINTAINER MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
+  message(FATAL_ERROR "SHUMEZIMI_MAINTAINER must be \"Name <address>\", not \"${SHUMEZIMI_MAINTAINER}\"")
+endif()
+set(CPACK_PACKAGE_CONTACT ${SHUMEZIMI_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION
   "Ten questions with factors from 0 to 9, each answered at once, then a score\nline with a grade mark from 1 to 5. The texts are Albanian.")

@@ -3,7 +3,7 @@
 # Checks the packages cmake/build-packages.sh made: the Debian package's
 # name, version, section and computed dependencies; its files in Debian's
 # places (the program in /usr/games, the manual page gzipped, the copyright
-# file and the changelog); modes 0755 for folders and 0644/0755 for files,
+# file and the changelog, the menu entry and the icon); modes 0755 for folders and 0644/0755 for files,
 # owned by root, in the data and the control parts alike; the same program in
 # the .tar.gz; and that the packaged program plays a session.
 # Usage: check_packages.sh PACKAGE_DIR VERSION WORK
@@ -26,7 +26,9 @@ dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' || fail "dependencies not comp
 dpkg-deb -c "$deb" >"$work/data.txt"
 dpkg-deb --ctrl-tarfile "$deb" | tar -tv >"$work/control.txt"
 for file in ./usr/games/shumezimi ./usr/share/man/man6/shumezimi.6.gz \
-            ./usr/share/doc/shumezimi/copyright ./usr/share/doc/shumezimi/changelog.gz; do
+            ./usr/share/doc/shumezimi/copyright ./usr/share/doc/shumezimi/changelog.gz \
+            ./usr/share/applications/shumezimi.desktop ./usr/share/icons/hicolor/scalable/apps/shumezimi.svg \
+            ./usr/share/icons/hicolor/48x48/apps/shumezimi.png; do
     grep -q " $file\$" "$work/data.txt" || fail "no $file in the package"
 done
 grep -q ' \./usr/bin/' "$work/data.txt" && fail "the package has /usr/bin; games go in /usr/games"
@@ -50,3 +52,4 @@ tar -xzf "$tarball" -C "$work/tarball"
 cmp "$work/tarball/shumezimi-${version}-Linux/games/shumezimi" "$work/root/usr/games/shumezimi" ||
     fail "the tarball's program is not the Debian package's"
 [ -f "$work/tarball/shumezimi-${version}-Linux/share/man/man6/shumezimi.6.gz" ] || fail "no manual page in the tarball"
+[ -f "$work/tarball/shumezimi-${version}-Linux/share/applications/shumezimi.desktop" ] || fail "no menu entry in the tarball"
