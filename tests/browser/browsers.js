@@ -6,7 +6,7 @@
 //   const browsers = require('./browsers.js');
 //   const chromium = await browsers.launchChromium(executable, scratch);
 //   const firefox = await browsers.launchFirefox(executable, scratch);
-//   const webkit = await browsers.startWebKit(driver, miniBrowser, scratch);
+//   const webkit = await browsers.startWebKit(driver, miniBrowser, scratch, xvfb);
 //
 // The first two are puppeteer-core browsers (Chromium over the DevTools
 // protocol, Firefox over WebDriver BiDi); the third is a WebDriver session
@@ -92,10 +92,10 @@ function within(ms, message, promise) {
   return Promise.race([promise, bound]).finally(() => clearTimeout(timer));
 }
 
-// Starts Xvfb on a display number it picks itself (so that no two runs meet
-// on one) and resolves to the process and its DISPLAY value.
-async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1280x1024x24'],
+// Starts Xvfb (the program XVFB) on a display number it picks itself, so that
+// no two runs meet on one, and resolves to the process and its DISPLAY value.
+async function startXvfb(program) {
+  const xvfb = spawn(program, ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1280x1024x24'],
     { stdio: ['ignore', 'ignore', 'inherit', 'pipe'] });
   const number = await within(10000, 'Xvfb named no display', new Promise((resolve, reject) => {
     let text = '';
@@ -169,11 +169,11 @@ async function newSession(base, capabilities) {
   }
 }
 
-// MiniBrowser (WebKitGTK) under WebKitWebDriver, on an Xvfb display of its
-// own; the session's close() ends it all and removes the profile.
-async function startWebKit(driver, miniBrowser, scratch) {
+// MiniBrowser (WebKitGTK) under WebKitWebDriver (DRIVER), on an Xvfb display
+// of its own; the session's close() ends it all and removes the profile.
+async function startWebKit(driver, miniBrowser, scratch, xvfbProgram = 'Xvfb') {
   const profile = freshProfile(scratch, 'webkit');
-  const xvfb = await startXvfb();
+  const xvfb = await startXvfb(xvfbProgram);
   const port = await freePort();
   const server = spawn(driver, ['--port=' + port], {
     stdio: ['ignore', 'ignore', 'inherit'],
