@@ -147,16 +147,17 @@ class WebDriverSession {
   }
 }
 
-// Asks the WebDriver server at BASE for a session, waiting until it answers.
+// Asks the WebDriver server at BASE for a session, asking again while it does
+// not yet take connections (a fetch that failed so carries the cause).
 async function newSession(base, capabilities) {
   const deadline = Date.now() + 20000;
   for (;;) {
     try {
-      const response = await fetch(base + '/session', {
+      const response = await within(30000, 'WebDriver: a new session', fetch(base + '/session', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ capabilities: { alwaysMatch: capabilities } }),
-      });
+      }));
       const reply = await response.json();
       if (!response.ok)
         throw new Error('no WebDriver session: ' + JSON.stringify(reply.value));
@@ -180,6 +181,7 @@ async function startWebKit(driver, miniBrowser, scratch, xvfbProgram = 'Xvfb') {
     env: { ...process.env, DISPLAY: xvfb.display, XDG_DATA_HOME: profile, XDG_CACHE_HOME: profile,
       XDG_CONFIG_HOME: profile },
   });
+  server.on('error', (error) => console.error(driver + ': ' + error.message));
   const stop = () => {
     server.kill();
     xvfb.process.kill();
@@ -193,7 +195,7 @@ async function startWebKit(driver, miniBrowser, scratch, xvfbProgram = 'Xvfb') {
     const session = new WebDriverSession(base, id);
     session.close = async () => {
       try {
-        await fetch(base + '/session/' + id, { method: 'DELETE' });
+        await within(30000, 'WebDriver: the end of the session', fetch(base + '/session/' + id, { method: 'DELETE' }));
       } finally {
         stop();
       }
