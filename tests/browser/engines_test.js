@@ -100,11 +100,9 @@ async function webkitTab(session, url) {
     async type(text) {
       for (const { key, control } of keysOf(text)) {
         const value = WEBDRIVER_KEYS[key] || key;
-        const actions = [{ type: 'keyDown', value }, { type: 'keyUp', value }];
-        if (control)
-          actions.unshift({ type: 'keyDown', value: WEBDRIVER_KEYS.Control });
-        if (control)
-          actions.push({ type: 'keyUp', value: WEBDRIVER_KEYS.Control });
+        const press = [{ type: 'keyDown', value }, { type: 'keyUp', value }];
+        const ctrl = WEBDRIVER_KEYS.Control;
+        const actions = control ? [{ type: 'keyDown', value: ctrl }, ...press, { type: 'keyUp', value: ctrl }] : press;
         await session.perform([{ type: 'key', id: 'keyboard', actions }]);
       }
     },
