@@ -7,9 +7,9 @@
 // first question is in the terminal's rows. Prints the medians, ranges and
 // the ratio page / static for each speed.
 //
-// The static page is the page's own first screen, saved once it shows the
-// first question, without its scripts: the yardstick of a page that has
-// nothing to compute before it paints.
+// The static page is the page's file without its scripts, with the text of
+// its first screen where the terminal goes, in the terminal's font: the
+// yardstick of a page that shows the same and has nothing to compute first.
 //
 //   node web_first_question.js INDEX_HTML CHROMIUM LOADS
 'use strict';
@@ -59,18 +59,32 @@ async function load(browser, url, rate, callback) {
   }
 }
 
-// The page's first screen as a static page: its document once the first
-// question shows, the scripts taken out.
+// What the page's terminal shows once the first question is there: its
+// rows' text, font and colour.
+function firstScreen() {
+  const rows = document.querySelector('.xterm-rows');
+  const style = getComputedStyle(rows);
+  return {
+    text: [...rows.children].map((row) => row.textContent).join('\n').replace(/\n+$/, ''),
+    font: style.fontSize + '/' + rows.firstElementChild.getBoundingClientRect().height + 'px ' + style.fontFamily,
+    color: style.color,
+  };
+}
+
+const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+// The page's first screen as a static page in FOLDER: the page's file
+// without its scripts, the terminal's place holding the first screen's text
+// in the terminal's font and colour.
 async function staticCopy(browser, pageUrl, folder) {
-  let html;
-  await load(browser, pageUrl, 1, async (page) => {
-    html = await page.evaluate(() => {
-      const copy = document.documentElement.cloneNode(true);
-      for (const script of copy.querySelectorAll('script'))
-        script.remove();
-      return '<!DOCTYPE html>\n' + copy.outerHTML;
-    });
-  });
+  let screen;
+  await load(browser, pageUrl, 1, async (page) => { screen = await page.evaluate(firstScreen); });
+  const source = fs.readFileSync(pagePath, 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>\n?/g, '');
+  const terminal = /<main id="terminal">[\s\S]*?<\/main>/;
+  if (!terminal.test(source))
+    throw new Error(pagePath + ': no <main id="terminal"> to put the first screen in');
+  const html = source.replace(terminal, () => '<main id="terminal"><pre class="xterm-rows" style="margin: 0; ' +
+    'font: ' + screen.font.replace(/"/g, "'") + '; color: ' + screen.color + '">' + escapeHtml(screen.text) + '</pre></main>');
   const file = path.join(folder, 'static.html');
   fs.writeFileSync(file, html);
   return pathToFileURL(file).href;
