@@ -67,6 +67,10 @@ async function firefoxTab(browser, url) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push('error: ' + error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error')
+      errors.push('console: ' + message.text());
+  });
   await page.evaluateOnNewDocument(recordTrouble);
   await page.goto(url, { waitUntil: 'load', timeout: STEP_BOUND });
   return {
