@@ -4,17 +4,24 @@
 // xterm.js and its fit addon, their style sheet, the page's own style sheet
 // and script, and the drill (emscripten's output, the WebAssembly embedded).
 // Nothing is left to load from anywhere else, so that the file works alone,
-// from file:// as over http.
+// from file:// as over http. The licence line shows the licences of all that
+// the file holds: the drill's, xterm.js's, and those of emscripten's runtime
+// and of musl, the C library in the WebAssembly (EMSCRIPTEN_LICENCE is
+// emscripten's LICENSE, or Debian's copyright file of its package, and
+// MUSL_COPYRIGHT musl's COPYRIGHT). The project's icon is the favicon. Last,
+// a Content-Security-Policy lets the page run its own inline scripts, by
+// their hashes, and nothing else.
 //
-//   node inline_page.js DRILL_JS OUTPUT_HTML
+//   node inline_page.js DRILL_JS OUTPUT_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT
 'use strict';
 
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
-const [drillPath, outputPath] = process.argv.slice(2);
-if (!drillPath || !outputPath) {
-  console.error('usage: node inline_page.js DRILL_JS OUTPUT_HTML');
+const [drillPath, outputPath, emscriptenLicencePath, muslCopyrightPath] = process.argv.slice(2);
+if (!drillPath || !outputPath || !emscriptenLicencePath || !muslCopyrightPath) {
+  console.error('usage: node inline_page.js DRILL_JS OUTPUT_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT');
   process.exit(2);
 }
 
@@ -56,19 +63,111 @@ function asStyle(name, css) {
   return css;
 }
 
+// The fields of one paragraph of a Debian copyright file: continuation lines
+// joined, " ." standing for an empty line.
+function debianFields(paragraph) {
+  const fields = {};
+  let name = null;
+  for (const line of paragraph.split('\n')) {
+    const field = line.match(/^([^\s:][^:]*):\s*(.*)$/);
+    if (field) {
+      name = field[1];
+      fields[name] = field[2];
+    } else if (name !== null) {
+      fields[name] += '\n' + (line.trim() === '.' ? '' : line.replace(/^ /, ''));
+    }
+  }
+  return fields;
+}
+
+// Emscripten's notice out of its package's Debian copyright file: who holds
+// the copyright of emscripten as a whole, how it is licensed, and the texts of
+// those licences.
+function emscriptenFromDebian(text) {
+  const paragraphs = text.split(/\n[ \t]*\n/).map(debianFields);
+  const whole = paragraphs.find((fields) => fields.Files !== undefined && fields.Files.trim() === '*');
+  if (!whole || !whole.License)
+    fail(emscriptenLicencePath + ': no paragraph for emscripten as a whole');
+  const names = whole.License.trim().split(/\s+or\s+/);
+  const texts = names.map((name) => {
+    const found = paragraphs.find((fields) => fields.Files === undefined && fields.License !== undefined &&
+      fields.License.split('\n')[0].trim() === name);
+    if (!found)
+      fail(emscriptenLicencePath + ': no text of the licence ' + name);
+    return name + ':\n' + found.License.split('\n').slice(1).join('\n').trim();
+  });
+  return ['Copyright: ' + whole.Copyright.trim(), (whole['License-Grant'] || '').trim()]
+    .concat(texts).join('\n\n');
+}
+
+function emscriptenLicence() {
+  const text = read(emscriptenLicencePath);
+  return text.startsWith('Format:') ? emscriptenFromDebian(text) : text.trim();
+}
+
+const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+// The licences the page shows, each under the name of what it covers.
+function notices() {
+  const xtermFolder = path.join(modules, 'xterm');
+  return [
+    ['shumezimi', read(path.join(here, '..', 'LICENSE'))],
+    ['xterm.js', read(path.join(xtermFolder, 'LICENSE'))],
+    ['xterm.js: addon-fit', read(path.join(modules, 'addon-fit', 'LICENSE'))],
+    ['emscripten', emscriptenLicence()],
+    ['musl', read(muslCopyrightPath)],
+  ].map(([name, text]) => '<h2>' + escapeHtml(name) + '</h2>\n<pre>' + escapeHtml(text.trim()) + '</pre>\n').join('');
+}
+
+// The project's icon, as a data: URL.
+function favicon() {
+  const svg = fs.readFileSync(path.join(here, '..', 'cmake', 'icon', 'shumezimi.svg'));
+  return 'data:image/svg+xml;base64,' + svg.toString('base64');
+}
+
+// The page's Content-Security-Policy: nothing but what the page itself uses.
+// Its inline scripts run by their hashes; the WebAssembly is compiled;
+// styles are inline, and xterm.js adds some as it runs; the favicon is a
+// data: URL, and so is the WebAssembly, which emscripten's glue fetch()es.
+function policy(hashes) {
+  return ["default-src 'none'",
+    'script-src ' + hashes.map((hash) => "'sha256-" + hash + "'").join(' ') + " 'wasm-unsafe-eval'",
+    "style-src 'unsafe-inline'",
+    'img-src data:',
+    'connect-src data:',
+    "base-uri 'none'",
+    "form-action 'none'"].join('; ');
+}
+
+// The finished page with its policy in a meta tag first in the head, where
+// it covers all that follows. A browser hashes a script's text as parsed,
+// which a CR or a NUL would change; neither is expected.
+function withPolicy(page) {
+  const scripts = [...page.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
+  if (scripts.length === 0)
+    fail('the page has no scripts');
+  if (scripts.some((code) => /[\r\0]/.test(code)))
+    fail('an inline script holds a CR or a NUL');
+  const hashes = scripts.map((code) => crypto.createHash('sha256').update(code, 'utf8').digest('base64'));
+  const charset = '<meta charset="utf-8">\n';
+  if (page.indexOf(charset) < 0 || /http-equiv="Content-Security-Policy"/i.test(page))
+    fail('index.html must have one <meta charset="utf-8"> line and no policy of its own');
+  return page.replace(charset, charset +
+    '<meta http-equiv="Content-Security-Policy" content="' + policy(hashes) + '">\n');
+}
+
 const xterm = path.join(modules, 'xterm');
-const licence = read(path.join(xterm, 'LICENSE')).trim();
-if (licence.includes('*/'))
-  fail('xterm.js licence text holds "*/"');
 
 const parts = {
   '@XTERM_CSS@': asStyle('xterm.css', read(path.join(xterm, 'css', 'xterm.css'))),
   '@PAGE_CSS@': asStyle('page.css', read(path.join(here, 'page.css'))),
   '@DRILL_JS@': asScript('drill', read(drillPath)),
-  '@XTERM_JS@': asScript('xterm.js', '/* xterm.js and its fit addon:\n' + licence + '\n*/\n' +
+  '@XTERM_JS@': asScript('xterm.js', '/* xterm.js and its fit addon (their licences: in the licence line) */\n' +
     moduleAsBlock(path.join(xterm, 'lib', 'xterm.mjs'), 'Terminal', 'XtermTerminal') +
     moduleAsBlock(path.join(modules, 'addon-fit', 'lib', 'addon-fit.mjs'), 'FitAddon', 'XtermFitAddon')),
   '@PAGE_JS@': asScript('page.js', read(path.join(here, 'page.js'))),
+  '@NOTICES@': notices(),
+  '@FAVICON@': favicon(),
 };
 
 let page = read(path.join(here, 'index.html'));
@@ -79,4 +178,4 @@ for (const [mark, text] of Object.entries(parts)) {
   page = page.slice(0, at) + text + page.slice(at + mark.length);
 }
 fs.mkdirSync(path.dirname(outputPath), { recursive: true });
-fs.writeFileSync(outputPath, page);
+fs.writeFileSync(outputPath, withPolicy(page));

@@ -189,6 +189,9 @@ async function openPage(url, viewport = { width: 800, height: 600 }) {
       trouble.errors.push(message.text());
   });
   await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, SECONDS * 1000 + 250);
+  // Anything the page's Content-Security-Policy blocks is one of its errors.
+  await page.evaluateOnNewDocument(() => document.addEventListener('securitypolicyviolation', (event) =>
+    console.error('securitypolicyviolation: ' + event.violatedDirective + ' ' + event.blockedURI)));
   await page.goto(url, { waitUntil: 'load', timeout: STEP_BOUND });
   return { page, context, trouble };
 }

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: BSD-2-Clause
+//
+// What the browser tests know of a drill, whichever engine runs the page: their
+// options, the page's end line, the keys as the bytes a terminal sends, the questions an
+// attempt seeded in a given second asks (the page's generator is musl's), and
+// the console build's terminal for the same keys (terminal_reference), to
+// compare the page with byte for byte.
+'use strict';
+
+const { execFile } = require('node:child_process');
+
+// The test's options, given as --NAME VALUE pairs; each of REQUIRED must be.
+function readOptions(required) {
+  const result = {};
+  const args = process.argv.slice(2);
+  for (let i = 0; i + 1 < args.length; i += 2)
+    result[args[i].replace(/^--/, '')] = args[i + 1];
+  for (const name of required)
+    if (!result[name])
+      throw new Error('missing --' + name);
+  return result;
+}
+
+const END_LINE = '[Ushtrimi mbaroi. Shtyp Enter per ta nisur perseri.]';
+
+// Keys, written as the bytes the terminal sends for them.
+const KEYS = { ENTER: '\r', BACKSPACE: '\x7f', CTRL_C: '\x03', CTRL_D: '\x04' };
+
+// The questions of an attempt seeded with the given second, from musl's
+// generator: seed = 6364136223846793005 * seed + 1, draw = seed >> 33.
+function questions(seconds) {
+  const mask = (1n << 64n) - 1n;
+  let state = (BigInt(seconds) - 1n) & 0xffffffffn;
+  const draw = () => {
+    state = (6364136223846793005n * state + 1n) & mask;
+    return Number(state >> 33n) % 10;
+  };
+  const list = [];
+  for (let i = 0; i < 10; i++) {
+    const num = draw();
+    const num2 = draw();
+    list.push({ num, num2, product: num * num2 });
+  }
+  return list;
+}
+
+// The questions the drill has asked in the text SHOWN, in order.
+function questionsIn(shown) {
+  return [...shown.matchAll(/Zgjidhe :\r\n(\d) \* (\d) = /g)].map((m) => ({ num: Number(m[1]), num2: Number(m[2]) }));
+}
+
+// The second among FROM..TO (inclusive) whose attempt begins with the
+// questions SEEN ({num, num2} each), or null: the second a drill that was
+// not given a clock seeded itself with. Seconds whose attempts begin alike
+// would give the same transcript, so the first that fits is as good as any.
+function secondOf(seen, from, to) {
+  for (let seconds = from; seconds <= to; seconds++) {
+    const asked = questions(seconds);
+    if (seen.every((q, i) => asked[i].num === q.num && asked[i].num2 === q.num2))
+      return seconds;
+  }
+  return null;
+}
+
+// What the console build shows on a terminal for the same STEPS, each typed
+// once it has shown as much as the page had (MARKS), seeded with SECONDS.
+// REFERENCE, PROGRAM and PRELOAD: terminal_reference, the console build and
+// the libraries that give it the page's clock and generator.
+function playOnConsole({ reference, program, preload }, seconds, steps, marks) {
+  const args = [program, preload, String(seconds)];
+  steps.forEach((keys, i) => args.push(String(marks[i]), Buffer.from(keys, 'latin1').toString('hex')));
+  return new Promise((resolve, reject) => {
+    execFile(reference, args, { encoding: 'latin1', timeout: 30000 }, (error, stdout, stderr) => {
+      if (error)
+        reject(new Error('terminal_reference failed: ' + error.message + '\n' + stderr + '\nshown: ' + JSON.stringify(stdout)));
+      else
+        resolve({ shown: stdout, ending: stderr.trim() });
+    });
+  });
+}
+
+// The page's terminal after a drill that ended: the drill's own transcript,
+// then the end line on a line of its own.
+function withEndLine(transcript) {
+  return transcript + (transcript.endsWith('\n') ? '' : '\r\n') + END_LINE + '\r\n';
+}
+
+module.exports = { readOptions, END_LINE, KEYS, questions, questionsIn, secondOf, playOnConsole, withEndLine };
