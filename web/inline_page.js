@@ -56,6 +56,20 @@ function asStyle(name, css) {
   return css;
 }
 
+// The drill's WebAssembly, taken out of the data: URL that emscripten's glue
+// would fetch() (slow to start on a phone) and given to the page as a base64
+// string, DRILL_WASM, that page.js decodes with atob and hands in as
+// wasmBinary. The glue keeps an empty data: URL, which it never reads then.
+function wasmApart(drill) {
+  const dataUrl = /(["'])data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)\1/g;
+  const found = [...drill.matchAll(dataUrl)];
+  if (found.length !== 1)
+    fail('the drill must hold its WebAssembly as one data: URL, found ' + found.length);
+  const [whole, quote, base64] = found[0];
+  const glue = drill.replace(whole, quote + 'data:application/octet-stream;base64,' + quote);
+  return 'const DRILL_WASM = "' + base64 + '";\n' + glue;
+}
+
 const xterm = path.join(modules, 'xterm');
 const licence = read(path.join(xterm, 'LICENSE')).trim();
 if (licence.includes('*/'))
@@ -64,7 +78,7 @@ if (licence.includes('*/'))
 const parts = {
   '@XTERM_CSS@': asStyle('xterm.css', read(path.join(xterm, 'css', 'xterm.css'))),
   '@PAGE_CSS@': asStyle('page.css', read(path.join(here, 'page.css'))),
-  '@DRILL_JS@': asScript('drill', read(drillPath)),
+  '@DRILL_JS@': asScript('drill', wasmApart(read(drillPath))),
   '@XTERM_JS@': asScript('xterm.js', '/* xterm.js and its fit addon:\n' + licence + '\n*/\n' +
     moduleAsBlock(path.join(xterm, 'lib', 'xterm.mjs'), 'Terminal', 'XtermTerminal') +
     moduleAsBlock(path.join(modules, 'addon-fit', 'lib', 'addon-fit.mjs'), 'FitAddon', 'XtermFitAddon')),

@@ -35,7 +35,7 @@ function options() {
 const opts = options();
 const puppeteer = createRequire(path.join(opts.modules, 'package.json'))('puppeteer-core');
 
-const END_LINE = '[Ushtrimi mbaroi. Shtyp Enter per ta nisur perseri.]';
+const END_NOTICE = '[Ushtrimi mbaroi.]\r\n[Shtyp Enter per ta nisur perseri.]\r\n';
 const SECONDS = 1766217600;          // the pinned clock, in whole seconds
 const STEP_BOUND = 5000;             // for each wait in the page
 const TEST_BOUND = 60000;
@@ -71,22 +71,44 @@ const CTRL_D = '\x04';
 const CTRL_U = '\x15';
 const ARROW_UP = '\x1b[A';
 
-// Presses the keys of one step in the page, one at a time.
-async function typeKeys(page, keys) {
+// A step pasted into the page instead of typed (a tab, a long line): the
+// console build still gets its keys one at a time.
+const pasted = (text) => ({ paste: text });
+const keysOf = (step) => (typeof step === 'string' ? step : step.paste);
+
+// Pastes text into the terminal, as the browser does on Ctrl-V.
+async function paste(page, text) {
+  await page.evaluate((data) => {
+    const transfer = new DataTransfer();
+    transfer.setData('text/plain', data);
+    document.querySelector('.xterm-helper-textarea')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+// Presses the keys of one step in the page, one at a time; Tab, which moves
+// the focus on a page, comes in a paste.
+async function typeKeys(page, step) {
+  if (typeof step !== 'string') {
+    await paste(page, step.paste);
+    return;
+  }
+  const keys = step;
   for (let at = 0; at < keys.length;) {
     if (keys.startsWith(ARROW_UP, at)) {
       await page.keyboard.press('ArrowUp');
       at += ARROW_UP.length;
       continue;
     }
-    const char = keys[at++];
+    const char = String.fromCodePoint(keys.codePointAt(at));
+    at += char.length;
     const code = char.charCodeAt(0);
     if (char === ENTER) {
       await page.keyboard.press('Enter');
     } else if (char === BACKSPACE) {
       await page.keyboard.press('Backspace');
     } else if (char === '\t') {
-      await page.keyboard.press('Tab');
+      await paste(page, '\t');
     } else if (code < 0x20) {
       await page.keyboard.down('Control');
       await page.keyboard.press(String.fromCharCode(code + 0x60));
@@ -113,14 +135,14 @@ async function waitForDrill(page, waits) {
 // Plays the steps in the page's current drill, each once the drill waits, and
 // returns what the terminal showed from the drill's start, and where each
 // step was typed.
-async function playOnPage(page, steps, from) {
+async function playOnPage(page, steps, from, type = typeKeys) {
   let now = await waitForDrill(page, from.waits);
   const base = from.shown;
   const marks = [];
   for (const keys of steps) {
     assert.notEqual(now.state, 'ended', 'the drill ended before the keys ' + JSON.stringify(keys));
     marks.push(now.shown.length - base);
-    await typeKeys(page, keys);
+    await type(page, keys);
     now = await waitForDrill(page, now.waits);
   }
   return { shown: now.shown.slice(base), marks, status: now };
@@ -130,7 +152,7 @@ async function playOnPage(page, steps, from) {
 // it has shown as much as the page had.
 function playOnConsole(steps, marks) {
   const args = [opts.program, opts.preload, String(SECONDS)];
-  steps.forEach((keys, i) => args.push(String(marks[i]), Buffer.from(keys, 'latin1').toString('hex')));
+  steps.forEach((keys, i) => args.push(String(marks[i]), Buffer.from(keysOf(keys), 'utf8').toString('hex')));
   return new Promise((resolve, reject) => {
     execFile(opts.reference, args, { encoding: 'latin1', timeout: 30000 }, (error, stdout, stderr) => {
       if (error)
@@ -142,9 +164,9 @@ function playOnConsole(steps, marks) {
 }
 
 // The page's terminal after a drill that ended: the drill's own transcript,
-// then the end line on a line of its own.
+// then the end notice on lines of its own.
 function withEndLine(transcript) {
-  return transcript + (transcript.endsWith('\n') ? '' : '\r\n') + END_LINE + '\r\n';
+  return transcript + (transcript.endsWith('\n') ? '' : '\r\n') + END_NOTICE;
 }
 
 let browser;
@@ -168,7 +190,9 @@ function launchOptions() {
 
 // Opens the page in a fresh context with the clock pinned; every request but
 // the page itself is refused and recorded, and so are the page's errors.
-async function openPage(url, viewport = { width: 800, height: 600 }) {
+// Unless told not to, waits until xterm.js has taken over from the plain text
+// the page shows first.
+async function openPage(url, viewport = { width: 800, height: 600 }, { startedTerminal = true, before } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.setDefaultTimeout(STEP_BOUND);
@@ -189,7 +213,11 @@ async function openPage(url, viewport = { width: 800, height: 600 }) {
       trouble.errors.push(message.text());
   });
   await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, SECONDS * 1000 + 250);
+  if (before)
+    await before(page);
   await page.goto(url, { waitUntil: 'load', timeout: STEP_BOUND });
+  if (startedTerminal)
+    await page.waitForFunction(() => window.shumezimiPage.cols > 0, { timeout: STEP_BOUND });
   return { page, context, trouble };
 }
 
@@ -247,13 +275,13 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       const { page } = opened;
 
       // The terminal has focus from the start, and its text is in the DOM,
-      // for a screen reader too.
+      // for a screen reader too: in the page's log.
       await waitForDrill(page, 0);
-      assert.ok(await page.evaluate(() => document.activeElement &&
-        document.activeElement.classList.contains('xterm-helper-textarea')), 'the terminal has no focus');
+      await page.waitForFunction(() => document.activeElement &&
+        document.activeElement.classList.contains('xterm-helper-textarea'), { timeout: STEP_BOUND });
       await page.waitForFunction(() => {
-        const tree = document.querySelector('.xterm-accessibility-tree');
-        return tree !== null && /Zgjidhe :/.test(tree.textContent) && /\d \* \d = /.test(tree.textContent);
+        const log = document.querySelector('[role="log"]');
+        return log !== null && /Zgjidhe :/.test(log.textContent) && /\d herë \d =/.test(log.textContent);
       }, { timeout: STEP_BOUND });
 
       // A tap on the terminal, as on a touch screen, gives it the focus back
@@ -284,7 +312,7 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       await typeKeys(page, 'x');
       const ended = await waitForDrill(page, waiting.waits);
       assert.equal(ended.state, 'ended');
-      assert.equal(ended.shown, played.shown + '\r\n' + END_LINE + '\r\n');
+      assert.equal(ended.shown, played.shown + '\r\n' + END_NOTICE);
 
       const reference = await playOnConsole(steps.concat(['x']), played.marks.concat([played.shown.length]));
       assert.equal(reference.ending, 'exit 0');
@@ -292,7 +320,7 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
 
       // A picture of the finished attempt, checked to be no blank page.
       await page.waitForFunction((line) => document.querySelector('.xterm-rows').textContent.includes(line),
-        { timeout: STEP_BOUND }, END_LINE);
+        { timeout: STEP_BOUND }, END_NOTICE.split('\r\n')[1]);
       await page.screenshot({ path: opts.screenshot });
       const picture = fs.readFileSync(opts.screenshot).toString('base64');
       const blank = await page.evaluate(async (data) => {
@@ -374,7 +402,7 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       steps: [right(0) + ENTER, right(1) + CTRL_D, CTRL_D],
       ending: 'exit 0',
       check: (shown) => {
-        assert.ok(shown.endsWith('\r\nFaliminderit!\r\n' + END_LINE + '\r\n'));
+        assert.ok(shown.endsWith('\r\nFaliminderit!\r\n' + END_NOTICE));
         assert.ok(!shown.includes('Press any key'));
       },
     },
@@ -382,13 +410,13 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       name: 'Ctrl-C at a question ends the drill as an interrupt',
       steps: [right(0) + ENTER, '4' + CTRL_C],
       ending: 'signal 2',
-      check: (shown) => assert.ok(shown.includes(' = 4^C\r\n' + END_LINE)),
+      check: (shown) => assert.ok(shown.includes(' = 4^C\r\n' + END_NOTICE)),
     },
     {
       name: 'Ctrl-C at the pause ends it unechoed',
       steps: [answers(FIRST_SEVEN).join(' ') + ' 1' + ENTER, CTRL_C],
       ending: 'signal 2',
-      check: (shown) => assert.ok(shown.endsWith('Press any key to continue . . . \r\n' + END_LINE + '\r\n')),
+      check: (shown) => assert.ok(shown.endsWith('Press any key to continue . . . \r\n' + END_NOTICE)),
     },
   ];
   for (const session of sessions) {
@@ -423,7 +451,7 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
     assert.equal((await pageStatus(page)).state, 'key');
     await typeKeys(page, ENTER);
     const ended = await waitForDrill(page, now.waits);
-    assert.equal(ended.shown, now.shown + '\r\n' + END_LINE + '\r\n');
+    assert.equal(ended.shown, now.shown + '\r\n' + END_NOTICE);
     await closePage(opened);
   });
 
@@ -447,10 +475,10 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
     // in the same second.
     await typeKeys(page, ENTER);
     const steps = [wrong(0) + ENTER, right(1) + ENTER, CTRL_D];
-    const second = await playOnPage(page, steps, { shown: still.shown.length + 2, waits: still.waits });
+    const second = await playOnPage(page, steps, { shown: 0, waits: still.waits });
     const all = await pageStatus(page);
     assert.equal(all.drills, 2);
-    assert.equal(all.shown.slice(still.shown.length, still.shown.length + 2), '\r\n');
+    assert.equal(all.previous, still.shown + '\r\n', 'the first drill\'s record does not end with the Enter\'s line end');
     const reference = await playOnConsole(steps, second.marks);
     assert.equal(second.shown, withEndLine(reference.shown));
     assert.ok(second.shown.startsWith('Zgjidhe :\r\n' + QUESTIONS[0].num + ' * ' + QUESTIONS[0].num2 + ' = '));
