@@ -28,7 +28,8 @@ function fail(message) {
 }
 
 // An ES module of xterm.js's as a block of the page's module script: its
-// top-level names stay inside, and the one it exports comes out as `as`.
+// top-level names stay inside, and the one it exports comes out as the
+// global `as`, for page.js, which runs before it.
 function moduleAsBlock(file, exported, as) {
   const source = read(file).replace(/\n\/\/# sourceMappingURL=\S*\s*$/, '\n');
   const exportStatement = new RegExp('export\\s*\\{\\s*([A-Za-z_$][\\w$]*) as ' + exported + '\\s*\\};?');
@@ -37,7 +38,7 @@ function moduleAsBlock(file, exported, as) {
     fail(file + ': no export of ' + exported);
   if (/(^|[;\s])(import|export)\s*[{*]/.test(source.replace(exportStatement, '')))
     fail(file + ': other imports or exports');
-  return 'const ' + as + ' = (() => {\n' + source.replace(exportStatement, '') + '\nreturn ' + match[1] + ';\n})();\n';
+  return 'globalThis.' + as + ' = (() => {\n' + source.replace(exportStatement, '') + '\nreturn ' + match[1] + ';\n})();\n';
 }
 
 // Inside a script element, "</script" would end it early and "<!--" can change

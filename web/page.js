@@ -19,9 +19,13 @@
 // gives the drill its four functions; the drill's start and end; and the
 // input: keys, the page's keypad, taps.
 //
-// Runs in the same script as xterm.js, whose Terminal and FitAddon come in as
-// XtermTerminal and XtermFitAddon; the drill's WebAssembly comes in as the
-// base64 text DRILL_WASM.
+// Runs as a script of its own after the drill's (createDrill, and its
+// WebAssembly as the base64 text DRILL_WASM) and before xterm.js's, a module
+// script that the browser runs only once it has read the whole page and
+// that leaves XtermTerminal and XtermFitAddon as globals: so the drill's
+// first question shows before xterm.js is even read, and the terminal is
+// made once the page has loaded.
+'use strict';
 
 const END_NOTICE = '[Ushtrimi mbaroi.]\r\n[Shtyp Enter per ta nisur perseri.]\r\n';
 const INPUT_NAME = 'Pergjigjja';
@@ -104,12 +108,18 @@ function plainScreen(latin1) {
   return lines.map((line) => Array.from(line, (c) => c || ' ').join('')).join('\n');
 }
 
-// Starts xterm.js once the first thing the drill waits for has been painted.
+// Starts xterm.js once the first thing the drill waits for has been painted
+// and the page, xterm.js's script with it, has loaded.
 function scheduleTerminal() {
   if (terminalScheduled)
     return;
   terminalScheduled = true;
-  requestAnimationFrame(() => setTimeout(startTerminal, 0));
+  requestAnimationFrame(() => setTimeout(() => {
+    if (document.readyState === 'loading')
+      document.addEventListener('DOMContentLoaded', startTerminal);
+    else
+      startTerminal();
+  }, 0));
 }
 
 // Creates the terminal, gives it what was shown so far and then takes the
@@ -136,7 +146,7 @@ function startTerminal() {
   term.write(Uint8Array.from(beforeStart, (c) => c.charCodeAt(0)));
   beforeStart = '';
   fitToWindow();
-  new ResizeObserver(fitToWindow).observe(place);
+  new ResizeObserver(() => fitToWindow()).observe(place);
   if (document.activeElement === document.body || document.activeElement === null)
     term.focus();
   showHint();
@@ -174,9 +184,6 @@ function fontSizeFor(element) {
 // MIN_COLUMNS columns.
 function fitToWindow() {
   let size = fontSizeFor(place);
-  early.style.fontSize = size + 'px';
-  if (!term)
-    return;
   for (;;) {
     if (term.options.fontSize !== size)
       term.options.fontSize = size;
@@ -490,9 +497,27 @@ class LineDiscipline {
 
 // ---- The drill's start and end.
 
-// The drill's WebAssembly, decoded once from the page's own text.
-const drillWasm = Uint8Array.from(atob(DRILL_WASM), (c) => c.charCodeAt(0));
+// The drill's WebAssembly, decoded from the page's own text and compiled
+// once; each drill is an instance of it, made at once rather than after a
+// round through the event loop, so that the first question is there before
+// the browser has even read xterm.js.
+function decodeBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++)
+    bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+const drillModule = new WebAssembly.Module(decodeBase64(DRILL_WASM));
 
+// Emscripten's hook for making the instance (Module.instantiateWasm).
+function instantiateDrill(imports, receive) {
+  const instance = new WebAssembly.Instance(drillModule, imports);
+  receive(instance, drillModule);
+  return instance.exports;
+}
+
+// The drill of now; the first starts at the end of this script.
 let current = new LineDiscipline();
 
 // Ends the drill once, with the notice on lines of its own below its transcript.
@@ -510,7 +535,7 @@ async function runDrill(discipline) {
   setState('loading');
   record.drills += 1;
   try {
-    const drill = await createDrill({ terminal: discipline.forDrill(), wasmBinary: drillWasm });
+    const drill = await createDrill({ terminal: discipline.forDrill(), instantiateWasm: instantiateDrill });
     if (discipline.over)
       return;
     setState('running');
@@ -658,5 +683,4 @@ reducedMotion.addEventListener('change', () => {
     term.options.cursorBlink = !reducedMotion.matches;
 });
 
-fitToWindow();
 runDrill(current);

@@ -940,45 +940,48 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
 
   test('the start: the drill\'s first output before xterm.js, keys typed meanwhile kept in order, no layout shift',
     { timeout: TEST_BOUND }, async () => {
-      // Keys pressed on the page as soon as its script has run, while the
-      // drill is still loading.
+      // Keys pressed on the page as soon as the first question shows, in
+      // plain text, before xterm.js has started.
       const pressEarly = (keys) => (page) => page.evaluateOnNewDocument((pressed) => {
-        window.startup = { shift: 0, earlyFirst: null };
+        window.startup = { shift: 0, pressed: false };
         new PerformanceObserver((list) => {
           for (const entry of list.getEntries())
             window.startup.shift += entry.value;
         }).observe({ type: 'layout-shift', buffered: true });
         new MutationObserver(() => {
           const early = document.getElementById('early');
-          if (window.startup.earlyFirst === null && early && / = /.test(early.textContent))
-            window.startup.earlyFirst = document.querySelector('.xterm') === null;
-        }).observe(document, { childList: true, subtree: true, characterData: true });
-        document.addEventListener('DOMContentLoaded', () => {
-          window.startup.stateAtKeys = window.shumezimiPage.state;
+          if (window.startup.pressed || !early || !/ = /.test(early.textContent))
+            return;
+          window.startup.pressed = true;
+          window.startup.xtermThen = document.querySelector('.xterm') !== null;
+          window.startup.stateThen = window.shumezimiPage.state;
           for (const [key, ctrlKey] of pressed)
             document.body.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey, bubbles: true, cancelable: true }));
-        });
+        }).observe(document, { childList: true, subtree: true, characterData: true });
       }, keys);
 
       const typed = await openPage(httpUrl, undefined, { before: pressEarly([['1', false], ['2', false], ['Enter', false]]) });
-      const now = await waitForDrill(typed.page, 0);
-      assert.equal(now.shown, '12\r\n' + question(0) + feedback(0, '12') + question(1));
+      const now = await waitForDrill(typed.page, 1);
+      assert.equal(now.shown, question(0) + '12\r\n' + feedback(0, '12') + question(1));
       await waitForRows(typed.page, question(1).split('\r\n')[1]);
       await sleep(200);
       const startup = await typed.page.evaluate(() => window.startup);
-      assert.equal(startup.stateAtKeys, 'loading');
-      assert.equal(startup.earlyFirst, true, 'the first question did not show before xterm.js started');
+      assert.equal(startup.pressed, true, 'the first question never showed as plain text');
+      assert.equal(startup.xtermThen, false, 'xterm.js had started before the first question showed');
+      assert.equal(startup.stateThen, 'line');
       assert.equal(startup.shift, 0, 'the layout shifted');
       assert.equal(await typed.page.$('#early'), null, 'the plain text stayed after xterm.js started');
+      assert.ok(await isTerminalFocused(typed.page), 'the terminal did not take the focus');
       await closePage(typed);
 
-      const interrupted = await openPage(httpUrl, undefined, { before: pressEarly([['c', true]]) });
+      const interrupted = await openPage(httpUrl, undefined, { before: pressEarly([['c', true], ['5', false]]) });
       const ended = await waitForDrill(interrupted.page, 0);
       assert.equal(ended.state, 'ended');
+      await waitForRows(interrupted.page, END_NOTICE.split('\r\n')[1]);
       await sleep(300);
       const after = await pageStatus(interrupted.page);
-      assert.equal(after.shown, '^C\r\n' + END_NOTICE, 'output after an interrupt while loading');
-      assert.equal((await interrupted.page.evaluate(() => window.startup)).stateAtKeys, 'loading');
+      assert.equal(after.shown, question(0) + '^C\r\n' + END_NOTICE, 'output after an interrupt while starting');
+      assert.equal((await interrupted.page.evaluate(() => window.startup)).xtermThen, false);
       await closePage(interrupted);
     });
 
