@@ -657,9 +657,12 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       assert.equal(reference.ending, 'exit 0');
       assert.equal(played.shown, withEndLine(reference.shown));
 
-      // The picture for the README, the last key no longer shown pressed.
+      // The picture for the README, the last key no longer shown pressed
+      // (after a tap elsewhere and two frames).
       await waitForRows(page, END_NOTICE.split('\r\n')[1]);
-      await page.touchscreen.tap(5, 5);
+      await tapKeys(page, TAP_TERMINAL);
+      assert.equal((await pageStatus(page)).shown, played.shown, 'a tap on the terminal after the end did something');
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       await page.screenshot({ path: path.join(path.dirname(opts.screenshot), 'screenshot-phone.png') });
 
       // Dergo starts the next drill; rapid taps are neither lost nor doubled;
