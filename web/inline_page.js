@@ -59,8 +59,9 @@ function asStyle(name, css) {
 
 // The drill's WebAssembly, taken out of the data: URL that emscripten's glue
 // would fetch() (slow to start on a phone) and given to the page as a base64
-// string, DRILL_WASM, that page.js decodes with atob and hands in as
-// wasmBinary. The glue keeps an empty data: URL, which it never reads then.
+// string, DRILL_WASM, that page.js decodes with atob, compiles and hands in
+// through Module.instantiateWasm. The glue keeps an empty data: URL, which
+// it never reads then.
 function wasmApart(drill) {
   const dataUrl = /(["'])data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)\1/g;
   const found = [...drill.matchAll(dataUrl)];

@@ -93,17 +93,16 @@ function plainScreen(latin1) {
   const lines = [[]];
   let col = 0;
   for (const char of text) {
-    const line = lines[lines.length - 1];
-    if (char === '\n')
+    if (char === '\n') {
       lines.push([]);
-    else if (char === '\r')
       col = 0;
-    else if (char === '\b')
+    } else if (char === '\r') {
+      col = 0;
+    } else if (char === '\b') {
       col = Math.max(0, col - 1);
-    else
-      line[col++] = char;
-    if (char === '\n')
-      col = 0;
+    } else {
+      lines[lines.length - 1][col++] = char;
+    }
   }
   return lines.map((line) => Array.from(line, (c) => c || ' ').join('')).join('\n');
 }
