@@ -172,7 +172,7 @@ function cellSize() {
 // MIN_COLUMNS columns and about WANTED_ROWS rows, within FONT_PX.
 function fontSizeFor(element) {
   const style = getComputedStyle(element);
-  const width = parseFloat(style.width) - 16; // room for xterm.js's scroll bar
+  const width = parseFloat(style.width) - 14; // room for xterm.js's scroll bar
   const height = parseFloat(style.height);
   const cell = cellSize();
   const size = Math.floor(Math.min(width / (MIN_COLUMNS * cell.width), height / (WANTED_ROWS * cell.height)));

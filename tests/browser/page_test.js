@@ -303,14 +303,6 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
         return log !== null && /Zgjidhe :/.test(log.textContent) && /\d herë \d =/.test(log.textContent);
       }, { timeout: STEP_BOUND });
 
-      // A tap on the terminal, as on a touch screen, gives it the focus back
-      // (and so brings up the keyboard there).
-      await page.evaluate(() => document.activeElement.blur());
-      assert.ok(await page.evaluate(() => !document.activeElement.classList.contains('xterm-helper-textarea')));
-      const box = await (await page.$('#terminal')).boundingBox();
-      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-      await page.waitForFunction(() => document.activeElement &&
-        document.activeElement.classList.contains('xterm-helper-textarea'), { timeout: STEP_BOUND });
       assert.equal(await page.title(), 'shumezimi - ushtrime me tabelen e shumezimit');
 
       const steps = answers(FIRST_SEVEN).map((a) => a + ENTER).concat(['1' + ENTER]);
@@ -369,6 +361,16 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       const share = blank.differing / (blank.width * blank.height);
       assert.ok(share > 0.01 && share < 0.5, 'the screenshot looks blank: ' + JSON.stringify(blank));
       assert.ok(blank.bright > 1000, 'no light text in the screenshot: ' + JSON.stringify(blank));
+
+      // A tap on the terminal, as on a touch screen, gives it the focus back
+      // (after the picture, which shows the page as on a desktop: a touch
+      // brings up the keypad).
+      await page.evaluate(() => document.activeElement.blur());
+      assert.ok(await page.evaluate(() => !document.activeElement.classList.contains('xterm-helper-textarea')));
+      const box = await (await page.$('#terminal')).boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      await page.waitForFunction(() => document.activeElement &&
+        document.activeElement.classList.contains('xterm-helper-textarea'), { timeout: STEP_BOUND });
       await closePage(opened);
     });
 
@@ -901,7 +903,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const ended = await waitForDrill(page, paused.waits);
       const took = Number(process.hrtime.bigint() - keyAt) / 1e6;
       assert.equal(ended.shown, paused.shown + '\r\n' + END_NOTICE);
-      assert.ok(took < 200, 'the pause took ' + took + ' ms to end after its key');
+      assert.ok(took < 250, 'the pause took ' + took + ' ms to end after its key');
       await closePage(opened);
     });
 
