@@ -577,6 +577,7 @@ function passToBrowser(event) {
   return !(isCopy(event) && term.hasSelection());
 }
 
+// Ctrl-C, which copies when there is a selection and interrupts when not.
 function isCopy(event) {
   return event.ctrlKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === 'c';
 }
@@ -586,6 +587,7 @@ const NAMED_KEYS = {
   Enter: '\r', Backspace: '\x7f', Escape: '\x1b',
   ArrowUp: '\x1b[A', ArrowDown: '\x1b[B', ArrowRight: '\x1b[C', ArrowLeft: '\x1b[D',
 };
+// Ctrl with a letter, or with one of @ [ \ ] ^ _, gives its control character.
 function keyData(event) {
   if (event.altKey || event.metaKey || event.isComposing)
     return null;
@@ -642,6 +644,7 @@ const keypad = document.getElementById('keypad');
 const coarsePointer = matchMedia('(pointer: coarse)');
 const KEYPAD_DATA = { erase: '\x7f', send: '\r' };
 
+// The keypad shows by the style sheet: for a coarse pointer, or once touched.
 function keypadShown() {
   return getComputedStyle(keypad).display !== 'none';
 }
@@ -666,6 +669,7 @@ keypad.addEventListener('click', (event) => {
 // A press on the keypad leaves the focus where it was, on the terminal.
 keypad.addEventListener('mousedown', (event) => event.preventDefault());
 
+// The first touch on any device brings up the keypad.
 window.addEventListener('pointerdown', (event) => {
   if (event.pointerType !== 'touch' || document.body.classList.contains('touched'))
     return;
@@ -682,4 +686,5 @@ reducedMotion.addEventListener('change', () => {
     term.options.cursorBlink = !reducedMotion.matches;
 });
 
+// The first drill.
 runDrill(current);
