@@ -4,7 +4,8 @@
 // library (--js-library) that stands in for the C library's writes and reads
 // and hands them to the page's terminal, Module.terminal (see page.js). A read
 // waits for the terminal with Asyncify, so the drill's own code reads as it
-// does on a console; these imports that wait must be listed in
+// does on a console; these imports that wait (the read, the settle time
+// before the pause and the pause) must be listed in
 // ASYNCIFY_IMPORTS with their module names.
 
 mergeInto(LibraryManager.library, {
@@ -47,9 +48,15 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // Waits out the terminal's settle time before the pause, dropping what is
+  // typed meanwhile and what was typed before.
   shumezimi_discard_input__sig: 'v',
   shumezimi_discard_input: function () {
-    Module['terminal'].discardInput();
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module['terminal'].discardInput(function () {
+        wakeUp(0);
+      });
+    });
   },
 
   shumezimi_wait_for_key__sig: 'v',

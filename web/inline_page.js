@@ -35,7 +35,8 @@ function fail(message) {
 }
 
 // An ES module of xterm.js's as a block of the page's module script: its
-// top-level names stay inside, and the one it exports comes out as `as`.
+// top-level names stay inside, and the one it exports comes out as the
+// global `as`, for page.js, which runs before it.
 function moduleAsBlock(file, exported, as) {
   const source = read(file).replace(/\n\/\/# sourceMappingURL=\S*\s*$/, '\n');
   const exportStatement = new RegExp('export\\s*\\{\\s*([A-Za-z_$][\\w$]*) as ' + exported + '\\s*\\};?');
@@ -44,7 +45,7 @@ function moduleAsBlock(file, exported, as) {
     fail(file + ': no export of ' + exported);
   if (/(^|[;\s])(import|export)\s*[{*]/.test(source.replace(exportStatement, '')))
     fail(file + ': other imports or exports');
-  return 'const ' + as + ' = (() => {\n' + source.replace(exportStatement, '') + '\nreturn ' + match[1] + ';\n})();\n';
+  return 'globalThis.' + as + ' = (() => {\n' + source.replace(exportStatement, '') + '\nreturn ' + match[1] + ';\n})();\n';
 }
 
 // Inside a script element, "</script" would end it early and "<!--" can change
@@ -128,13 +129,12 @@ function favicon() {
 // The page's Content-Security-Policy: nothing but what the page itself uses.
 // Its inline scripts run by their hashes; the WebAssembly is compiled;
 // styles are inline, and xterm.js adds some as it runs; the favicon is a
-// data: URL, and so is the WebAssembly, which emscripten's glue fetch()es.
+// data: URL. The WebAssembly is handed in decoded, so nothing is fetched.
 function policy(hashes) {
   return ["default-src 'none'",
     'script-src ' + hashes.map((hash) => "'sha256-" + hash + "'").join(' ') + " 'wasm-unsafe-eval'",
     "style-src 'unsafe-inline'",
     'img-src data:',
-    'connect-src data:',
     "base-uri 'none'",
     "form-action 'none'"].join('; ');
 }
@@ -156,12 +156,27 @@ function withPolicy(page) {
     '<meta http-equiv="Content-Security-Policy" content="' + policy(hashes) + '">\n');
 }
 
+// The drill's WebAssembly, taken out of the data: URL that emscripten's glue
+// would fetch() (slow to start on a phone) and given to the page as a base64
+// string, DRILL_WASM, that page.js decodes with atob, compiles and hands in
+// through Module.instantiateWasm. The glue keeps an empty data: URL, which
+// it never reads then.
+function wasmApart(drill) {
+  const dataUrl = /(["'])data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)\1/g;
+  const found = [...drill.matchAll(dataUrl)];
+  if (found.length !== 1)
+    fail('the drill must hold its WebAssembly as one data: URL, found ' + found.length);
+  const [whole, quote, base64] = found[0];
+  const glue = drill.replace(whole, quote + 'data:application/octet-stream;base64,' + quote);
+  return 'const DRILL_WASM = "' + base64 + '";\n' + glue;
+}
+
 const xterm = path.join(modules, 'xterm');
 
 const parts = {
   '@XTERM_CSS@': asStyle('xterm.css', read(path.join(xterm, 'css', 'xterm.css'))),
   '@PAGE_CSS@': asStyle('page.css', read(path.join(here, 'page.css'))),
-  '@DRILL_JS@': asScript('drill', read(drillPath)),
+  '@DRILL_JS@': asScript('drill', wasmApart(read(drillPath))),
   '@XTERM_JS@': asScript('xterm.js', '/* xterm.js and its fit addon (their licences: in the licence line) */\n' +
     moduleAsBlock(path.join(xterm, 'lib', 'xterm.mjs'), 'Terminal', 'XtermTerminal') +
     moduleAsBlock(path.join(modules, 'addon-fit', 'lib', 'addon-fit.mjs'), 'FitAddon', 'XtermFitAddon')),

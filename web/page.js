@@ -5,64 +5,236 @@
 // echoed; Backspace, Ctrl-U and Ctrl-W edit the line; Enter sends it; Ctrl-D
 // sends the line so far, and on an empty line is end of input; Ctrl-C (and
 // Ctrl-\) ends the drill as an interrupt does, echoed as ^C. For the pause the
-// drill takes one key, unechoed, without Enter. The drill's newlines are shown
-// as CR LF, as a terminal's output processing does.
+// drill takes one key, unechoed, without Enter, after a short settle time in
+// which keys are dropped. The drill's newlines are shown as CR LF, as a
+// terminal's output processing does.
 //
 // Each drill is a fresh instance of the program (createDrill, the emscripten
-// module). When it ends, the terminal says so in one line, and only an Enter
-// pressed after that line starts the next one.
+// module). When it ends, the terminal says so, and only an Enter pressed after
+// that starts the next one.
 //
-// Runs in the same script as xterm.js, whose Terminal and FitAddon come in as
-// XtermTerminal and XtermFitAddon.
+// The parts, in order: the record the tests read; the screen (plain text
+// until xterm.js has started, so that the first question shows early); the
+// size of its text; the log a screen reader reads; the line discipline, which
+// gives the drill its four functions; the drill's start and end; and the
+// input: keys, the page's keypad, taps.
+//
+// Runs as a script of its own after the drill's (createDrill, and its
+// WebAssembly as the base64 text DRILL_WASM) and before xterm.js's, a module
+// script that the browser runs only once it has read the whole page and
+// that leaves XtermTerminal and XtermFitAddon as globals: so the drill's
+// first question shows before xterm.js is even read, and the terminal is
+// made once the page has loaded.
+'use strict';
 
-const END_LINE = '[Ushtrimi mbaroi. Shtyp Enter per ta nisur perseri.]';
+const END_NOTICE = '[Ushtrimi mbaroi.]\r\n[Shtyp Enter per ta nisur perseri.]\r\n';
+const INPUT_NAME = 'Pergjigjja';
+const SETTLE_MS = 300;        // keys pressed this soon after the farewell are dropped
+const MIN_COLUMNS = 42;       // the longest line of the drill is 37 characters
+const WANTED_ROWS = 18;
+const FONT_PX = { min: 10, max: 40 };
+const LOG_ENTRIES = 40;       // lines a screen reader can go back to
+const ENGLISH = /^(Wanna try again\?|Press any key)/;
 
 const encoder = new TextEncoder();
 
-// What the page has written to the terminal, byte for byte, and what the
-// drill is doing; read by the browser tests.
-const status = {
-  shown: '',     // every byte written to the terminal, one character each
-  state: 'loading', // loading, running, line (waiting for a line), key, ended
-  waits: 0,      // times the drill has come to wait (for a line or a key) or ended
-  drills: 0,     // drills started so far
-  cols: 0,       // the terminal's size
+// ---- The record the tests read.
+
+// What the page has written to the terminal in the current drill, byte for
+// byte, and in the drill before it, and what the drill is doing.
+const record = {
+  shown: '',        // every byte of this drill's screen, one character each
+  previous: '',     // the same of the drill before, so that restarts keep it bounded
+  state: 'loading', // loading, running, line (waiting for a line), settle, key, ended
+  waits: 0,         // times the drill has come to wait (for a line or a key) or ended
+  drills: 0,        // drills started so far
+  cols: 0,          // the terminal's size, and its font's
   rows: 0,
+  fontSize: 0,
 };
+window.shumezimiPage = record;
 
+const WAITING = new Set(['line', 'key', 'ended']);
+
+// The one way the page's state changes.
 function setState(state) {
-  status.state = state;
-  if (state === 'line' || state === 'key' || state === 'ended')
-    status.waits += 1;
+  record.state = state;
+  if (WAITING.has(state)) {
+    record.waits += 1;
+    flushLogLine();
+    scheduleTerminal();
+  }
 }
-window.shumezimiPage = status;
 
-const term = new XtermTerminal({
-  screenReaderMode: true,
-  cursorBlink: true,
-  scrollback: 1000,
-  fontFamily: 'monospace',
-  fontSize: 18,
-  theme: { background: '#1d1f21', foreground: '#e0e0e0' },
-});
-const fit = new XtermFitAddon();
-term.loadAddon(fit);
+// ---- The screen.
+
 const place = document.getElementById('terminal');
-term.open(place);
+const early = document.getElementById('early');
+let term = null;       // xterm.js, once started
+let fit = null;
+let beforeStart = '';  // bytes shown before xterm.js started, one character each
+let terminalScheduled = false;
 
-// Fits the terminal to the window, with a font small enough on a narrow one
-// (a phone's) for the drill's longest line, 37 characters, and some room.
-function fitToWindow() {
-  const fontSize = Math.max(10, Math.min(18, Math.floor(place.clientWidth / 42 / 0.6)));
-  if (term.options.fontSize !== fontSize)
-    term.options.fontSize = fontSize;
-  fit.fit();
-  status.cols = term.cols;
-  status.rows = term.rows;
+// Shows bytes: on xterm.js, or until it has started, as plain text in its
+// place, from the same bytes that it is given then.
+function paint(bytes, asText) {
+  if (term) {
+    term.write(bytes);
+    return;
+  }
+  beforeStart += asText;
+  early.textContent = plainScreen(beforeStart);
 }
-fitToWindow();
-window.addEventListener('resize', fitToWindow);
-term.focus();
+
+// The text a terminal would show for the given bytes, for the few moments
+// before xterm.js has started: lines, carriage returns and backspaces.
+function plainScreen(latin1) {
+  const text = new TextDecoder().decode(Uint8Array.from(latin1, (c) => c.charCodeAt(0)));
+  const lines = [[]];
+  let col = 0;
+  for (const char of text) {
+    if (char === '\n') {
+      lines.push([]);
+      col = 0;
+    } else if (char === '\r') {
+      col = 0;
+    } else if (char === '\b') {
+      col = Math.max(0, col - 1);
+    } else {
+      lines[lines.length - 1][col++] = char;
+    }
+  }
+  return lines.map((line) => Array.from(line, (c) => c || ' ').join('')).join('\n');
+}
+
+// Starts xterm.js once the first thing the drill waits for has been painted
+// and the page, xterm.js's script with it, has loaded.
+function scheduleTerminal() {
+  if (terminalScheduled)
+    return;
+  terminalScheduled = true;
+  requestAnimationFrame(() => setTimeout(() => {
+    if (document.readyState === 'loading')
+      document.addEventListener('DOMContentLoaded', startTerminal);
+    else
+      startTerminal();
+  }, 0));
+}
+
+// Creates the terminal, gives it what was shown so far and then takes the
+// plain text's place once it has drawn it.
+function startTerminal() {
+  XtermTerminal.strings.promptLabel = INPUT_NAME;
+  term = new XtermTerminal({
+    cursorBlink: !reducedMotion.matches,
+    scrollback: 1000,
+    fontFamily: 'monospace',
+    fontSize: fontSizeFor(place),
+    theme: { background: '#1d1f21', foreground: '#e0e0e0' },
+  });
+  fit = new XtermFitAddon();
+  term.loadAddon(fit);
+  term.open(place);
+  setInputMode();
+  term.attachCustomKeyEventHandler(passToBrowser);
+  term.onData(onKeys);
+  const shownOnce = term.onRender(() => {
+    shownOnce.dispose();
+    early.remove();
+  });
+  term.write(Uint8Array.from(beforeStart, (c) => c.charCodeAt(0)));
+  beforeStart = '';
+  fitToWindow();
+  new ResizeObserver(() => fitToWindow()).observe(place);
+  if (document.activeElement === document.body || document.activeElement === null)
+    term.focus();
+  showHint();
+}
+
+// ---- The size of the text.
+
+// A character cell's width and height at a font size of 1 px, measured once.
+let cellAtOnePx = null;
+function cellSize() {
+  if (!cellAtOnePx) {
+    const probe = document.createElement('span');
+    probe.style.cssText = 'position:absolute;visibility:hidden;font:100px monospace;white-space:pre';
+    probe.textContent = 'W'.repeat(10);
+    document.body.append(probe);
+    const box = probe.getBoundingClientRect();
+    probe.remove();
+    cellAtOnePx = { width: box.width / 1000, height: box.height / 100 };
+  }
+  return cellAtOnePx;
+}
+
+// The largest font that lets the drill's lines fit the element: at least
+// MIN_COLUMNS columns and about WANTED_ROWS rows, within FONT_PX.
+function fontSizeFor(element) {
+  const style = getComputedStyle(element);
+  const width = parseFloat(style.width) - 14; // room for xterm.js's scroll bar
+  const height = parseFloat(style.height);
+  const cell = cellSize();
+  const size = Math.floor(Math.min(width / (MIN_COLUMNS * cell.width), height / (WANTED_ROWS * cell.height)));
+  return Math.max(FONT_PX.min, Math.min(FONT_PX.max, size));
+}
+
+// Fits the terminal to its place with the largest font that still gives it
+// MIN_COLUMNS columns.
+function fitToWindow() {
+  let size = fontSizeFor(place);
+  for (;;) {
+    if (term.options.fontSize !== size)
+      term.options.fontSize = size;
+    fit.fit();
+    if (term.cols >= MIN_COLUMNS || size <= FONT_PX.min)
+      break;
+    size -= 1;
+  }
+  record.cols = term.cols;
+  record.rows = term.rows;
+  record.fontSize = size;
+}
+
+// ---- The log a screen reader reads: the drill's lines, as they come.
+
+const log = document.getElementById('log');
+let logLine = '';
+
+// Takes the drill's output for the log, one line at a time.
+function logOutput(text) {
+  for (const char of text) {
+    if (char === '\n') {
+      addLogEntry(logLine);
+      logLine = '';
+    } else {
+      logLine += char;
+    }
+  }
+}
+
+// A line left open (a question, a prompt) goes to the log once the drill
+// waits on it.
+function flushLogLine() {
+  addLogEntry(logLine);
+  logLine = '';
+}
+
+// One line in the log, its * spoken as the Albanian word for times, the two
+// English lines marked as English; the oldest go.
+function addLogEntry(text) {
+  if (text.trim() === '')
+    return;
+  const entry = document.createElement('p');
+  entry.textContent = text.replace(/(\d) \* (\d)/g, '$1 here $2').trim();
+  if (ENGLISH.test(text))
+    entry.lang = 'en';
+  log.append(entry);
+  while (log.childElementCount > LOG_ENTRIES)
+    log.firstElementChild.remove();
+}
+
+// ---- The line discipline.
 
 // The column the cursor is in, kept as a terminal driver keeps it, so that
 // erasing a tab goes back to where the tab began.
@@ -82,32 +254,24 @@ function show(bytes) {
     else if (byte >= 0x20 && byte !== 0x7f && (byte & 0xc0) !== 0x80)
       column += 1;
   }
-  status.shown += text;
-  term.write(bytes);
+  record.shown += text;
+  paint(bytes, text);
 }
 
+// Writes the page's own text to the terminal.
 function showText(text) {
   show(encoder.encode(text));
 }
 
 // The drill's output: each newline becomes CR LF.
 function showOutput(bytes) {
-  let count = 0;
-  for (const byte of bytes)
-    if (byte === 0x0a)
-      count += 1;
-  if (count === 0) {
-    show(bytes);
-    return;
-  }
-  const out = new Uint8Array(bytes.length + count);
-  let at = 0;
+  const out = [];
   for (const byte of bytes) {
     if (byte === 0x0a)
-      out[at++] = 0x0d;
-    out[at++] = byte;
+      out.push(0x0d);
+    out.push(byte);
   }
-  show(out);
+  show(Uint8Array.from(out));
 }
 
 // How a typed character is echoed: control characters as ^X, like a terminal
@@ -120,20 +284,33 @@ function echoOf(char) {
 }
 
 // One drill's terminal line discipline: the line being typed, the lines sent
-// and not yet read, and the drill's waiting read or pause.
+// and not yet read, and the drill's waiting read or pause. `over` is the one
+// flag that says this drill has ended.
 class LineDiscipline {
-  constructor(onInterrupt) {
-    this.onInterrupt = onInterrupt;
-    this.editing = [];   // the line being typed: [character, column it began at]
-    this.sent = [];      // lines sent, as bytes; an empty one is end of input
-    this.reader = null;  // the drill's read, waiting: { room, deliver }
+  constructor() {
+    this.editing = [];     // the line being typed: [character, column it began at]
+    this.sent = [];        // lines sent, as bytes; an empty one is end of input
+    this.reader = null;    // the drill's read, waiting: { room, deliver }
     this.keyWaiter = null; // the drill's pause, waiting for a key
+    this.settling = false; // keys are dropped: the pause is about to come
     this.over = false;
+    this.decoder = new TextDecoder();
   }
 
-  // The drill's writes.
+  // The four functions the drill's I/O library (drill_io.js) calls.
+  forDrill() {
+    return {
+      write: (bytes) => this.write(bytes),
+      read: (room, deliver) => this.read(room, deliver),
+      discardInput: (done) => this.discardInput(done),
+      waitForKey: (deliver) => this.waitForKey(deliver),
+    };
+  }
+
+  // The drill's writes, to the screen and to the log.
   write(bytes) {
     showOutput(bytes);
+    logOutput(this.decoder.decode(bytes, { stream: true }));
   }
 
   // The drill's read: at most one line, given at once if there is one.
@@ -144,8 +321,24 @@ class LineDiscipline {
       setState('line');
   }
 
-  // Drops what was typed and not yet read, as before the pause prompt.
-  discardInput() {
+  // Before the pause prompt: waits SETTLE_MS, dropping every key pressed
+  // meanwhile (a second Enter after the reply, say), and drops what was
+  // typed and not yet read.
+  discardInput(done) {
+    this.dropInput();
+    this.settling = true;
+    setState('settle');
+    setTimeout(() => {
+      this.settling = false;
+      if (this.over)
+        return;
+      this.dropInput();
+      setState('running');
+      done();
+    }, SETTLE_MS);
+  }
+
+  dropInput() {
     this.editing = [];
     this.sent = [];
   }
@@ -155,8 +348,8 @@ class LineDiscipline {
   // first, so that it does not), and the rest of it goes with that key.
   waitForKey(deliver) {
     if (this.editing.length > 0 || this.sent.some((line) => line.length > 0)) {
-      this.discardInput();
-      status.state = 'running';
+      this.dropInput();
+      setState('running');
       deliver();
       return;
     }
@@ -164,6 +357,7 @@ class LineDiscipline {
     setState('key');
   }
 
+  // Hands the waiting read the next line, or as much of it as it has room for.
   serve() {
     if (!this.reader || this.sent.length === 0)
       return;
@@ -178,33 +372,32 @@ class LineDiscipline {
       this.sent[0] = line.subarray(room);
     }
     this.reader = null;
-    status.state = 'running';
+    setState('running');
     deliver(given);
   }
 
   // Hands the drill what it waits for once the keys of one input event are
   // all echoed, as a terminal driver echoes a whole burst before the reader
-  // runs; and outside xterm.js's event handler.
+  // runs; and outside the event handler.
   wake() {
     queueMicrotask(() => {
-      if (this.over)
-        return;
-      this.serve();
+      if (!this.over)
+        this.serve();
     });
   }
 
+  // Ends the drill as an interrupt does, after the echo given.
   interrupt(echo) {
     if (echo)
       showText(echo);
-    this.over = true;
     this.reader = null;
     this.keyWaiter = null;
-    this.onInterrupt();
+    endDrill(this);
   }
 
   // Keys typed while the drill runs.
   input(data) {
-    if (this.over)
+    if (this.over || this.settling)
       return;
     if (this.keyWaiter) {
       this.pauseKey(data);
@@ -231,7 +424,7 @@ class LineDiscipline {
       return;
     const deliver = this.keyWaiter;
     this.keyWaiter = null;
-    status.state = 'running';
+    setState('running');
     queueMicrotask(() => {
       if (!this.over)
         deliver();
@@ -247,7 +440,6 @@ class LineDiscipline {
       this.send('\n');
       return true;
     case '\x7f':
-    case '\b':
       this.erase();
       return true;
     case '\x15': // Ctrl-U: the whole line
@@ -288,7 +480,8 @@ class LineDiscipline {
     this.sent.push(encoder.encode(text));
   }
 
-  // Takes back the last character of the line, on screen too.
+  // Takes back the last character of the line, on screen too: one column for
+  // a character (an emoji too, as a terminal in UTF-8 mode), two for ^X.
   erase() {
     const last = this.editing.pop();
     if (!last)
@@ -297,32 +490,54 @@ class LineDiscipline {
     if (char === '\t')
       showText('\b'.repeat(column - began));
     else
-      showText('\b \b'.repeat(echoOf(char).length));
+      showText('\b \b'.repeat([...echoOf(char)].length));
   }
 }
 
-let discipline = null;
+// ---- The drill's start and end.
 
-// Says that the drill has ended, on a line of its own below its transcript.
-function drillEnded() {
-  showText((column === 0 ? '' : '\r\n') + END_LINE + '\r\n');
+// The drill's WebAssembly, decoded from the page's own text and compiled
+// once; each drill is an instance of it, made at once rather than after a
+// round through the event loop, so that the first question is there before
+// the browser has even read xterm.js.
+function decodeBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++)
+    bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+const drillModule = new WebAssembly.Module(decodeBase64(DRILL_WASM));
+
+// Emscripten's hook for making the instance (Module.instantiateWasm).
+function instantiateDrill(imports, receive) {
+  const instance = new WebAssembly.Instance(drillModule, imports);
+  receive(instance, drillModule);
+  return instance.exports;
+}
+
+// The drill of now; the first starts at the end of this script.
+let current = new LineDiscipline();
+
+// Ends the drill once, with the notice on lines of its own below its transcript.
+function endDrill(discipline) {
+  if (discipline.over)
+    return;
+  discipline.over = true;
+  showText((column === 0 ? '' : '\r\n') + END_NOTICE);
+  addLogEntry('Ushtrimi mbaroi. Shtyp Enter per ta nisur perseri.');
   setState('ended');
 }
 
-async function startDrill() {
-  status.state = 'loading';
-  status.drills += 1;
-  let ended = false;
-  const current = new LineDiscipline(() => {
-    ended = true;
-    drillEnded();
-  });
-  discipline = current;
+// Runs one drill, a fresh instance of the program, to its end.
+async function runDrill(discipline) {
+  setState('loading');
+  record.drills += 1;
   try {
-    const drill = await createDrill({ terminal: current });
-    if (current.over)
+    const drill = await createDrill({ terminal: discipline.forDrill(), instantiateWasm: instantiateDrill });
+    if (discipline.over)
       return;
-    status.state = 'running';
+    setState('running');
     await drill.ccall('main', 'number', [], [], { async: true });
   } catch (error) {
     // exit() ends the program by throwing ExitStatus; anything else is a fault.
@@ -331,21 +546,145 @@ async function startDrill() {
       showText('\r\n' + String(error && error.message ? error.message : error));
     }
   }
-  if (!ended) {
-    current.over = true;
-    drillEnded();
-  }
+  endDrill(discipline);
 }
 
-term.onData((data) => {
-  if (status.state === 'ended') {
-    if (data.includes('\r')) {
-      showText('\r\n');
-      startDrill();
-    }
-    return;
+// After the end notice: Enter starts the next drill below, with a fresh record.
+function restart() {
+  showText('\r\n');
+  record.previous = record.shown;
+  record.shown = '';
+  current = new LineDiscipline();
+  runDrill(current);
+}
+
+// ---- Input.
+
+// Every key, from the keyboard, the keypad or the page: to the drill, or
+// after its end, Enter to start the next.
+function onKeys(data) {
+  if (!current.over)
+    current.input(data);
+  else if (data.includes('\r'))
+    restart();
+}
+
+// Keys xterm.js leaves to the browser: Tab and Shift-Tab move the focus, and
+// Ctrl-C over a selection copies it.
+function passToBrowser(event) {
+  if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey)
+    return false;
+  return !(isCopy(event) && term.hasSelection());
+}
+
+// Ctrl-C, which copies when there is a selection and interrupts when not.
+function isCopy(event) {
+  return event.ctrlKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === 'c';
+}
+
+// The bytes a terminal sends for a key, or null for keys it sends nothing for.
+const NAMED_KEYS = {
+  Enter: '\r', Backspace: '\x7f', Escape: '\x1b',
+  ArrowUp: '\x1b[A', ArrowDown: '\x1b[B', ArrowRight: '\x1b[C', ArrowLeft: '\x1b[D',
+};
+// Ctrl with a letter, or with one of @ [ \ ] ^ _, gives its control character.
+function keyData(event) {
+  if (event.altKey || event.metaKey || event.isComposing)
+    return null;
+  if (event.ctrlKey) {
+    const code = event.key.length === 1 ? event.key.toUpperCase().charCodeAt(0) : 0;
+    return code >= 0x40 && code <= 0x5f ? String.fromCharCode(code - 0x40) : null;
   }
-  discipline.input(data);
+  if ([...event.key].length === 1)
+    return event.key;
+  return NAMED_KEYS[event.key] || null;
+}
+
+// A key typed while the focus is on the page and not on the terminal reaches
+// the terminal, except Tab, which moves the focus, a copy of selected text,
+// and Enter and Space on a link, a button or a summary, which act there.
+function onPageKey(event) {
+  const target = event.target;
+  if (event.defaultPrevented || (term && target === term.textarea) || event.key === 'Tab')
+    return;
+  if (target.closest && target.closest('input, textarea, select, [contenteditable]'))
+    return;
+  const onControl = target.closest && target.closest('a, button, summary');
+  if (onControl && (event.key === 'Enter' || event.key === ' '))
+    return;
+  if (isCopy(event) && (String(getSelection()) !== '' || (term && term.hasSelection())))
+    return;
+  const data = keyData(event);
+  if (data === null)
+    return;
+  event.preventDefault();
+  onKeys(data);
+  if (term && !onControl)
+    term.focus();
+}
+document.addEventListener('keydown', onPageKey);
+
+// The hint under the header shows whenever the terminal lacks the focus.
+const hint = document.getElementById('hint');
+function showHint() {
+  hint.classList.toggle('shown', term !== null && !place.contains(document.activeElement));
+}
+document.addEventListener('focusin', showHint);
+document.addEventListener('focusout', () => setTimeout(showHint, 0));
+
+// At the pause a tap or a click on the terminal is the key.
+place.addEventListener('click', () => {
+  if (record.state === 'key')
+    onKeys(' ');
 });
 
-startDrill();
+// ---- The keypad: on touch screens, and from the first touch on any device.
+
+const keypad = document.getElementById('keypad');
+const coarsePointer = matchMedia('(pointer: coarse)');
+const KEYPAD_DATA = { erase: '\x7f', send: '\r' };
+
+// The keypad shows by the style sheet: for a coarse pointer, or once touched.
+function keypadShown() {
+  return getComputedStyle(keypad).display !== 'none';
+}
+
+// While the keypad shows, the system's on-screen keyboard stays closed;
+// a hardware keyboard still types.
+function setInputMode() {
+  if (!term)
+    return;
+  if (keypadShown())
+    term.textarea.setAttribute('inputmode', 'none');
+  else
+    term.textarea.removeAttribute('inputmode');
+}
+
+// Each key acts as the keyboard's: a digit, Backspace (Fshi), Enter (Dergo).
+keypad.addEventListener('click', (event) => {
+  const button = event.target.closest('button');
+  if (button)
+    onKeys(KEYPAD_DATA[button.dataset.key] || button.dataset.key);
+});
+// A press on the keypad leaves the focus where it was, on the terminal.
+keypad.addEventListener('mousedown', (event) => event.preventDefault());
+
+// The first touch on any device brings up the keypad.
+window.addEventListener('pointerdown', (event) => {
+  if (event.pointerType !== 'touch' || document.body.classList.contains('touched'))
+    return;
+  document.body.classList.add('touched');
+  setInputMode();
+});
+coarsePointer.addEventListener('change', setInputMode);
+
+// ---- Motion: no blinking cursor for those who asked for less motion.
+
+const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+reducedMotion.addEventListener('change', () => {
+  if (term)
+    term.options.cursorBlink = !reducedMotion.matches;
+});
+
+// The first drill.
+runDrill(current);

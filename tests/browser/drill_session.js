@@ -21,7 +21,8 @@ function readOptions(required) {
   return result;
 }
 
-const END_LINE = '[Ushtrimi mbaroi. Shtyp Enter per ta nisur perseri.]';
+// The page's two lines below a drill that has ended.
+const END_NOTICE = '[Ushtrimi mbaroi.]\r\n[Shtyp Enter per ta nisur perseri.]\r\n';
 
 // Keys, written as the bytes the terminal sends for them.
 const KEYS = { ENTER: '\r', BACKSPACE: '\x7f', CTRL_C: '\x03', CTRL_D: '\x04' };
@@ -80,9 +81,9 @@ function playOnConsole({ reference, program, preload }, seconds, steps, marks) {
 }
 
 // The page's terminal after a drill that ended: the drill's own transcript,
-// then the end line on a line of its own.
+// then the end notice below it.
 function withEndLine(transcript) {
-  return transcript + (transcript.endsWith('\n') ? '' : '\r\n') + END_LINE + '\r\n';
+  return transcript + (transcript.endsWith('\n') ? '' : '\r\n') + END_NOTICE;
 }
 
-module.exports = { readOptions, END_LINE, KEYS, questions, questionsIn, secondOf, playOnConsole, withEndLine };
+module.exports = { readOptions, END_NOTICE, KEYS, questions, questionsIn, secondOf, playOnConsole, withEndLine };

@@ -24,7 +24,7 @@ const fs = require('node:fs');
 const { after, before, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const browsers = require('./browsers.js');
-const { readOptions, END_LINE, KEYS, questionsIn, secondOf, playOnConsole, withEndLine } = require('./drill_session.js');
+const { readOptions, END_NOTICE, KEYS, questionsIn, secondOf, playOnConsole, withEndLine } = require('./drill_session.js');
 
 // The options; WebKit also needs its WebDriver and an X server.
 function options() {
@@ -221,7 +221,7 @@ async function wholeAttempt(tab, input, answer, pauseKey) {
   await input(tab, pauseKey);
   const ended = await waitForDrill(tab, waiting.waits);
   assert.equal(ended.state, 'ended');
-  assert.equal(ended.shown, paused.shown + '\r\n' + END_LINE + '\r\n');
+  assert.equal(ended.shown, paused.shown + '\r\n' + END_NOTICE);
   const reference = await consoleFor(ended.shown, from, nowInSeconds(), played.steps.concat(['x']),
     played.marks.concat([paused.shown.length]));
   assert.equal(reference.ending, 'exit 0');
@@ -255,15 +255,16 @@ if (opts.tests === 'core') {
     assert.equal(still.shown, first.now.shown);
     assert.equal(still.drills, 1);
 
-    // Enter starts the next drill below the end line.
+    // Enter starts the next drill below the end line: the page's record of
+    // the first drill ends with the Enter's line end, and the record of the
+    // second holds that drill alone.
     from = nowInSeconds() - 1;
     await tab.type(KEYS.ENTER);
-    const base = still.shown.length + 2;
-    const second = await play(tab, still.waits, base, 2,
+    const second = await play(tab, still.waits, 0, 2,
       (status, i) => (i === 0 ? answerFor(status, 9) + KEYS.ENTER : KEYS.CTRL_D), typing);
     assert.equal(second.now.drills, 2);
-    assert.equal(second.now.shown.slice(still.shown.length, base), '\r\n');
-    const transcript = second.now.shown.slice(base);
+    assert.equal(second.now.previous, still.shown + '\r\n', 'the first drill\'s record does not end with the Enter');
+    const transcript = second.now.shown;
     assert.ok(transcript.startsWith('Zgjidhe :\r\n'), 'the new drill does not begin with its first question');
     const again = await consoleFor(transcript, from, nowInSeconds(), second.steps, second.marks);
     assert.equal(transcript, withEndLine(again.shown));
@@ -333,7 +334,8 @@ if (opts.tests === 'keypad') {
     await byTaps(tab, KEYS.ENTER);
     const next = await waitForDrill(tab, ended.waits);
     assert.equal(next.drills, 2, 'Dergo after the end line started no new drill');
-    assert.ok(next.shown.startsWith(ended.shown + '\r\nZgjidhe :\r\n'), 'the new drill does not begin below the end line');
+    assert.equal(next.previous, ended.shown + '\r\n', 'the first drill\'s record does not end with the line end of Dergo');
+    assert.ok(next.shown.startsWith('Zgjidhe :\r\n'), 'the new drill does not begin with its first question');
     await closeTab(tab);
   });
 }

@@ -48,7 +48,7 @@ test('scripts run by the hashes of exactly the inline scripts, and nothing else 
   const policy = directives();
   assert.deepEqual(policy['default-src'], ["'none'"]);
   const scripts = [...page.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
-  assert.equal(scripts.length, 2, 'the page should have its two inline scripts');
+  assert.equal(scripts.length, 3, 'the page should have its three inline scripts: the drill, the page, xterm.js');
   const hashes = scripts.map((code) => "'sha256-" + crypto.createHash('sha256').update(code).digest('base64') + "'");
   assert.deepEqual(policy['script-src'], hashes.concat(["'wasm-unsafe-eval'"]));
   assert.doesNotMatch(page, /<script\b[^>]*\bsrc=/, 'a script is loaded from elsewhere');
@@ -61,7 +61,6 @@ test('the rest of the policy is only what the page needs', () => {
     'script-src': directives()['script-src'],
     'style-src': ["'unsafe-inline'"],
     'img-src': ['data:'],
-    'connect-src': ['data:'],
     'base-uri': ["'none'"],
     'form-action': ["'none'"],
   });

@@ -8,7 +8,8 @@
 //
 //   terminal_reference PROGRAM PRELOAD SECONDS [SHOWN KEYS]...
 //
-// The program runs with LD_PRELOAD=PRELOAD and SHUMEZIMI_TEST_TIME=SECONDS.
+// The program runs with LD_PRELOAD=PRELOAD and SHUMEZIMI_TEST_TIME=SECONDS, on
+// a terminal in UTF-8 mode (stty iutf8).
 // Each pair sends KEYS (hexadecimal bytes) once the terminal has shown at
 // least SHOWN bytes, that is once the program has come as far as the page had
 // when the same keys were typed there. The keys go one at a time, each after
@@ -64,7 +65,9 @@ int Run(int argc, char **argv)
     }
     setenv("LD_PRELOAD", argv[2], 1);
     setenv("SHUMEZIMI_TEST_TIME", argv[3], 1);
-    Child child = Child::OnTerminal({argv[1]});
+    // The terminal in UTF-8 mode, as a terminal emulator sets it up, so that
+    // erasing a character takes back all of its bytes and one column.
+    Child child = Child::OnTerminal({"/bin/sh", "-c", "stty iutf8 && exec \"$0\"", argv[1]});
     unsetenv("LD_PRELOAD");
 
     const Millis bound(5000);
