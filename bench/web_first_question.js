@@ -4,7 +4,7 @@
 // same first screen: both loaded in turn from file:// in headless Chromium,
 // with the CPU at full speed and throttled 4x (as on a cheap phone), timed
 // from the start of navigation to the first animation frame in which the
-// first question is in the terminal's rows. Prints the medians, ranges and
+// first question is in the terminal's place. Prints the medians, ranges and
 // the ratio page / static for each speed.
 //
 // The static page is the page's file without its scripts, with the text of
@@ -26,12 +26,13 @@ const SPEEDS = [1, 4];
 const BOUND = 20000;
 
 // In the page, before anything else runs: once the first question is in the
-// terminal's rows, notes the time of the next animation frame, the one that
+// terminal's place (the page's plain first screen, or xterm.js's rows once it
+// has started), notes the time of the next animation frame, the one that
 // paints it.
 function watchForQuestion() {
   const observer = new MutationObserver(() => {
-    const rows = document.querySelector('.xterm-rows');
-    if (rows && /\d \* \d = /.test(rows.textContent)) {
+    const terminal = document.getElementById('terminal');
+    if (terminal && /\d \* \d = /.test(terminal.textContent)) {
       observer.disconnect();
       requestAnimationFrame(() => { window.firstQuestionAt = performance.now(); });
     }
@@ -78,7 +79,11 @@ const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').r
 // in the terminal's font and colour.
 async function staticCopy(browser, pageUrl, folder) {
   let screen;
-  await load(browser, pageUrl, 1, async (page) => { screen = await page.evaluate(firstScreen); });
+  await load(browser, pageUrl, 1, async (page) => {
+    await page.waitForFunction(() => /\d \* \d = /.test((document.querySelector('.xterm-rows') || {}).textContent),
+      { timeout: BOUND });
+    screen = await page.evaluate(firstScreen);
+  });
   const source = fs.readFileSync(pagePath, 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>\n?/g, '');
   const terminal = /<main id="terminal">[\s\S]*?<\/main>/;
   if (!terminal.test(source))
