@@ -7,9 +7,9 @@
 // pinned to the same second on both sides and the console build given the
 // page's generator. Every wait is bounded.
 //
-//   node page_test.js --page INDEX_HTML --modules WEB_NODE_MODULES
-//     --chromium CHROMIUM --reference TERMINAL_REFERENCE --program SHUMEZIMI
-//     --preload LIBRARIES --screenshot PNG --scratch DIR
+//   node page_test.js --page INDEX_HTML --chromium CHROMIUM
+//     --reference TERMINAL_REFERENCE --program SHUMEZIMI --preload LIBRARIES
+//     --screenshot PNG --scratch DIR
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -17,23 +17,22 @@ const { execFile } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const { createRequire } = require('node:module');
 const { after, before, describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
+const browsers = require('./browsers.js');
 
 function options() {
   const result = {};
   const args = process.argv.slice(2);
   for (let i = 0; i + 1 < args.length; i += 2)
     result[args[i].replace(/^--/, '')] = args[i + 1];
-  for (const name of ['page', 'modules', 'chromium', 'reference', 'program', 'preload', 'screenshot', 'scratch'])
+  for (const name of ['page', 'chromium', 'reference', 'program', 'preload', 'screenshot', 'scratch'])
     if (!result[name])
       throw new Error('missing --' + name);
   return result;
 }
 
 const opts = options();
-const puppeteer = createRequire(path.join(opts.modules, 'package.json'))('puppeteer-core');
 
 const END_NOTICE = '[Ushtrimi mbaroi.]\r\n[Shtyp Enter per ta nisur perseri.]\r\n';
 const SECONDS = 1766217600;          // the pinned clock, in whole seconds
@@ -186,21 +185,6 @@ let browser;
 let server;
 let httpUrl;
 
-function launchOptions() {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  // Chromium will not start as root with its sandbox on.
-  if (process.getuid && process.getuid() === 0)
-    args.push('--no-sandbox');
-  return {
-    executablePath: opts.chromium,
-    headless: true,
-    args,
-    userDataDir: fs.mkdtempSync(path.join(opts.scratch, 'profile-')),
-    protocolTimeout: 30000,
-  };
-}
-
 // Opens the page in a fresh context with the clock pinned; every request but
 // the page itself is refused and recorded, and so are the page's errors.
 // Unless told not to, waits until xterm.js has taken over from the plain text
@@ -272,7 +256,7 @@ before(async () => {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   httpUrl = 'http://127.0.0.1:' + server.address().port + '/';
-  browser = await puppeteer.launch(launchOptions());
+  browser = await browsers.launchChromium(opts.chromium, opts.scratch);
 });
 
 after(async () => {
