@@ -65,11 +65,13 @@ function secondOf(seen, from, to) {
 
 // What the console build shows on a terminal for the same STEPS, each typed
 // once it has shown as much as the page had (MARKS), seeded with SECONDS.
+// The keys go in as UTF-8, the bytes a terminal sends for text that is not
+// ASCII; what it shows comes back a character per byte, as the page records it.
 // REFERENCE, PROGRAM and PRELOAD: terminal_reference, the console build and
 // the libraries that give it the page's clock and generator.
 function playOnConsole({ reference, program, preload }, seconds, steps, marks) {
   const args = [program, preload, String(seconds)];
-  steps.forEach((keys, i) => args.push(String(marks[i]), Buffer.from(keys, 'latin1').toString('hex')));
+  steps.forEach((keys, i) => args.push(String(marks[i]), Buffer.from(keys, 'utf8').toString('hex')));
   return new Promise((resolve, reject) => {
     execFile(reference, args, { encoding: 'latin1', timeout: 30000 }, (error, stdout, stderr) => {
       if (error)

@@ -7,67 +7,32 @@
 // pinned to the same second on both sides and the console build given the
 // page's generator. Every wait is bounded.
 //
-//   node page_test.js --page INDEX_HTML --modules WEB_NODE_MODULES
-//     --chromium CHROMIUM --reference TERMINAL_REFERENCE --program SHUMEZIMI
-//     --preload LIBRARIES --screenshot PNG --scratch DIR
+//   node page_test.js --page INDEX_HTML --chromium CHROMIUM
+//     --reference TERMINAL_REFERENCE --program SHUMEZIMI --preload LIBRARIES
+//     --screenshot PNG --scratch DIR
 'use strict';
 
 const assert = require('node:assert/strict');
-const { execFile } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const { createRequire } = require('node:module');
 const { after, before, describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
+const browsers = require('./browsers.js');
+const { readOptions, END_NOTICE, KEYS, questions, playOnConsole, withEndLine } = require('./drill_session.js');
 
-function options() {
-  const result = {};
-  const args = process.argv.slice(2);
-  for (let i = 0; i + 1 < args.length; i += 2)
-    result[args[i].replace(/^--/, '')] = args[i + 1];
-  for (const name of ['page', 'modules', 'chromium', 'reference', 'program', 'preload', 'screenshot', 'scratch'])
-    if (!result[name])
-      throw new Error('missing --' + name);
-  return result;
-}
-
-const opts = options();
-const puppeteer = createRequire(path.join(opts.modules, 'package.json'))('puppeteer-core');
-
-const END_NOTICE = '[Ushtrimi mbaroi.]\r\n[Shtyp Enter per ta nisur perseri.]\r\n';
+const opts = readOptions(['page', 'chromium', 'reference', 'program', 'preload', 'screenshot', 'scratch']);
 const SECONDS = 1766217600;          // the pinned clock, in whole seconds
 const STEP_BOUND = 5000;             // for each wait in the page
 const TEST_BOUND = 60000;
-
-// The questions of an attempt seeded with the given second, from the page's
-// generator (musl's): seed = 6364136223846793005 * seed + 1, draw = seed >> 33.
-function questions(seconds) {
-  const mask = (1n << 64n) - 1n;
-  let state = (BigInt(seconds) - 1n) & 0xffffffffn;
-  const draw = () => {
-    state = (6364136223846793005n * state + 1n) & mask;
-    return Number(state >> 33n) % 10;
-  };
-  const list = [];
-  for (let i = 0; i < 10; i++) {
-    const num = draw();
-    const num2 = draw();
-    list.push({ num, num2, product: num * num2 });
-  }
-  return list;
-}
 
 const QUESTIONS = questions(SECONDS);
 const right = (i) => String(QUESTIONS[i].product);
 const wrong = (i) => String(QUESTIONS[i].product + 1);
 
-// Keys, written as the bytes the terminal sends for them: Enter is CR,
-// Backspace DEL, Ctrl-X the control character, an arrow key its sequence.
-const ENTER = '\r';
-const BACKSPACE = '\x7f';
-const CTRL_C = '\x03';
-const CTRL_D = '\x04';
+// Keys, written as the bytes the terminal sends for them: those every browser
+// test types, and the other controls and an arrow key, which only this one does.
+const { ENTER, BACKSPACE, CTRL_C, CTRL_D } = KEYS;
 const CTRL_U = '\x15';
 const CTRL_BACKSLASH = '\x1c';
 const CTRL_H = '\x08';
@@ -162,44 +127,14 @@ async function playOnPage(page, steps, from, type = typeKeys) {
 }
 
 // What the console build shows on a terminal for the same steps, typed when
-// it has shown as much as the page had.
-function playOnConsole(steps, marks) {
-  const args = [opts.program, opts.preload, String(SECONDS)];
-  steps.forEach((keys, i) => args.push(String(marks[i]), Buffer.from(keysOf(keys), 'utf8').toString('hex')));
-  return new Promise((resolve, reject) => {
-    execFile(opts.reference, args, { encoding: 'latin1', timeout: 30000 }, (error, stdout, stderr) => {
-      if (error)
-        reject(new Error('terminal_reference failed: ' + error.message + '\n' + stderr + '\nshown: ' + JSON.stringify(stdout)));
-      else
-        resolve({ shown: stdout, ending: stderr.trim() });
-    });
-  });
-}
-
-// The page's terminal after a drill that ended: the drill's own transcript,
-// then the end notice on lines of its own.
-function withEndLine(transcript) {
-  return transcript + (transcript.endsWith('\n') ? '' : '\r\n') + END_NOTICE;
+// it has shown as much as the page had; a pasted step is typed key by key.
+function consoleFor(steps, marks) {
+  return playOnConsole(opts, SECONDS, steps.map(keysOf), marks);
 }
 
 let browser;
 let server;
 let httpUrl;
-
-function launchOptions() {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  // Chromium will not start as root with its sandbox on.
-  if (process.getuid && process.getuid() === 0)
-    args.push('--no-sandbox');
-  return {
-    executablePath: opts.chromium,
-    headless: true,
-    args,
-    userDataDir: fs.mkdtempSync(path.join(opts.scratch, 'profile-')),
-    protocolTimeout: 30000,
-  };
-}
 
 // Opens the page in a fresh context with the clock pinned; every request but
 // the page itself is refused and recorded, and so are the page's errors.
@@ -250,7 +185,7 @@ async function closePage({ context, trouble }) {
 // terminal would echo the rest).
 async function compareSession(page, steps, expectedEnding, consoleSteps = steps) {
   const played = await playOnPage(page, steps, { shown: 0, waits: 0 });
-  const reference = await playOnConsole(consoleSteps, played.marks);
+  const reference = await consoleFor(consoleSteps, played.marks);
   assert.equal(played.status.state, 'ended', 'the drill did not end');
   assert.equal(reference.ending, expectedEnding);
   assert.equal(played.shown, withEndLine(reference.shown));
@@ -272,7 +207,7 @@ before(async () => {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   httpUrl = 'http://127.0.0.1:' + server.address().port + '/';
-  browser = await puppeteer.launch(launchOptions());
+  browser = await browsers.launchChromium(opts.chromium, opts.scratch);
 });
 
 after(async () => {
@@ -328,7 +263,7 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       assert.equal(ended.state, 'ended');
       assert.equal(ended.shown, played.shown + '\r\n' + END_NOTICE);
 
-      const reference = await playOnConsole(steps.concat(['x']), played.marks.concat([played.shown.length]));
+      const reference = await consoleFor(steps.concat(['x']), played.marks.concat([played.shown.length]));
       assert.equal(reference.ending, 'exit 0');
       assert.equal(ended.shown, withEndLine(reference.shown));
 
@@ -545,7 +480,7 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
     const all = await pageStatus(page);
     assert.equal(all.drills, 2);
     assert.equal(all.previous, still.shown + '\r\n', 'the first drill\'s record does not end with the Enter\'s line end');
-    const reference = await playOnConsole(steps, second.marks);
+    const reference = await consoleFor(steps, second.marks);
     assert.equal(second.shown, withEndLine(reference.shown));
     assert.ok(second.shown.startsWith('Zgjidhe :\r\n' + QUESTIONS[0].num + ' * ' + QUESTIONS[0].num2 + ' = '));
     await closePage(opened);
@@ -658,7 +593,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const played = await playOnPage(page, steps, { shown: 0, waits: 0 }, tapKeys);
       assert.equal(played.status.state, 'ended');
       assert.ok(await isTerminalFocused(page), 'a tap on the keypad took the focus from the terminal');
-      const reference = await playOnConsole(steps, played.marks);
+      const reference = await consoleFor(steps, played.marks);
       assert.equal(reference.ending, 'exit 0');
       assert.equal(played.shown, withEndLine(reference.shown));
 
@@ -682,7 +617,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       assert.equal(again.status.drills, 2);
       assert.ok(again.shown.startsWith(question(0) + '1234567890' + '\b \b'.repeat(10) + right(0) + '\r\n'),
         JSON.stringify(again.shown.slice(0, 120)));
-      const secondReference = await playOnConsole(second, again.marks);
+      const secondReference = await consoleFor(second, again.marks);
       assert.equal(again.shown, withEndLine(secondReference.shown));
       await closePage(opened);
     });
