@@ -8,7 +8,8 @@
 //
 //   terminal_reference PROGRAM PRELOAD SECONDS [SHOWN KEYS]...
 //
-// The program runs with LD_PRELOAD=PRELOAD and SHUMEZIMI_TEST_TIME=SECONDS.
+// The program runs with the libraries PRELOAD (paths separated by ':')
+// preloaded and SHUMEZIMI_TEST_TIME=SECONDS.
 // Each pair sends KEYS (hexadecimal bytes) once the terminal has shown at
 // least SHOWN bytes, that is once the program has come as far as the page had
 // when the same keys were typed there. The keys go one at a time, each after
@@ -19,7 +20,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -62,10 +62,9 @@ int Run(int argc, char **argv)
         std::fputs("usage: terminal_reference PROGRAM PRELOAD SECONDS [SHOWN KEYS]...\n", stderr);
         return 2;
     }
-    setenv("LD_PRELOAD", argv[2], 1);
-    setenv("SHUMEZIMI_TEST_TIME", argv[3], 1);
-    Child child = Child::OnTerminal({argv[1]});
-    unsetenv("LD_PRELOAD");
+    std::vector<std::string> env = drilltest::PreloadEnvironment(argv[2]);
+    env.push_back(std::string("SHUMEZIMI_TEST_TIME=") + argv[3]);
+    Child child = Child::OnTerminal({argv[1]}, env);
 
     const Millis bound(5000);
     for (int at = 4; at + 1 < argc; at += 2) {
