@@ -22,11 +22,19 @@ endif()
 include(GNUInstallDirs)
 install(TARGETS shumezimi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The changelog's newest entry must be of the version being built.
-file(STRINGS cmake/changelog changelog_head LIMIT_COUNT 1)
+# The version stands in project(); the Debian changelog's newest entry and
+# web/package.json (with its lock file), which npm reads, must agree with it.
+file(STRINGS cmake/debian-changelog changelog_head LIMIT_COUNT 1)
 if(NOT changelog_head MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "cmake/changelog does not start with an entry for ${PROJECT_VERSION}: ${changelog_head}")
+  message(FATAL_ERROR "cmake/debian-changelog does not start with an entry for ${PROJECT_VERSION}: ${changelog_head}")
 endif()
+foreach(npm_file package.json package-lock.json)
+  file(READ web/${npm_file} npm_json)
+  string(JSON npm_version GET "${npm_json}" version)
+  if(NOT npm_version STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "web/${npm_file} has version ${npm_version}, not ${PROJECT_VERSION}")
+  endif()
+endforeach()
 
 # The copyright file in Debian's machine-readable format, made from LICENSE:
 # its text from "Redistribution" on, each line indented, empty ones as " .".
@@ -58,7 +66,7 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
 # Manual page and changelog are installed gzipped, without name or time
 # stamp in the gzip header (-n), so that two builds give the same bytes.
 configure_file(man/shumezimi.6.in ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6 @ONLY)
-configure_file(cmake/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog COPYONLY)
+configure_file(cmake/debian-changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog COPYONLY)
 find_program(GZIP gzip REQUIRED)
 add_custom_command(
   OUTPUT shumezimi.6.gz changelog.gz

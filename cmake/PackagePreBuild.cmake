@@ -3,7 +3,8 @@
 # (CPACK_PRE_BUILD_SCRIPTS), for every package.
 #  - Modes: folders 0755, files 0644 or 0755, whatever the umask of whoever
 #    built or cloned the tree.
-#  - The source package: only the files git tracks stay.
+#  - The source package: only the files git tracks stay, and the folders
+#    that hold them.
 #  - The binary packages: the program loses the .comment and .note sections,
 #    which name the compiler, as Debian's dh_strip does.
 #  - Times: cpack gives every entry the time SOURCE_DATE_EPOCH when that is
@@ -25,22 +26,25 @@ if(CPACK_INSTALLED_DIRECTORIES AND CPACK_SHUMEZIMI_GIT AND EXISTS ${CPACK_SHUMEZ
   endif()
   string(REGEX REPLACE "\n$" "" tracked "${tracked}")
   string(REPLACE "\n" ";" tracked "${tracked}")
-  file(GLOB_RECURSE staged LIST_DIRECTORIES false RELATIVE ${stage} ${stage}/*)
-  foreach(file IN LISTS staged)
-    if(NOT file IN_LIST tracked)
-      file(REMOVE ${stage}/${file})
-    endif()
+  # The folders that hold tracked files, at any depth.
+  set(holding "")
+  foreach(file IN LISTS tracked)
+    get_filename_component(folder ${file} DIRECTORY)
+    while(folder AND NOT folder IN_LIST holding)
+      list(APPEND holding ${folder})
+      get_filename_component(folder ${folder} DIRECTORY)
+    endwhile()
   endforeach()
-  # Folders left empty by that go too (deepest first).
-  file(GLOB_RECURSE folders LIST_DIRECTORIES true ${stage}/*)
-  list(SORT folders ORDER DESCENDING)
-  foreach(folder IN LISTS folders)
-    if(IS_DIRECTORY ${folder})
-      file(GLOB entries ${folder}/*)
-      file(GLOB hidden ${folder}/.*)
-      if(NOT entries AND NOT hidden)
-        file(REMOVE ${folder})
+  # Every other folder goes whole, with what is in it (so that none is left
+  # empty), and every other file; a link is removed as the link it is.
+  file(GLOB_RECURSE staged LIST_DIRECTORIES true RELATIVE ${stage} ${stage}/*)
+  foreach(entry IN LISTS staged)
+    if(IS_SYMLINK ${stage}/${entry} OR NOT IS_DIRECTORY ${stage}/${entry})
+      if(NOT entry IN_LIST tracked)
+        file(REMOVE ${stage}/${entry})
       endif()
+    elseif(NOT entry IN_LIST holding)
+      file(REMOVE_RECURSE ${stage}/${entry})
     endif()
   endforeach()
 elseif(NOT CPACK_INSTALLED_DIRECTORIES AND CPACK_SHUMEZIMI_OBJCOPY)

@@ -36,7 +36,8 @@ else()
 endif()
 
 # The source package: tracked files only. The patterns keep the copy small
-# (git's own folder, build folders); the pre-build step drops the rest.
+# (git's own folder, build folders, npm's web/node_modules); the pre-build
+# step drops the rest.
 set(CPACK_SOURCE_GENERATOR TGZ)
 # The patterns are matched against whole paths, so they are anchored at the
 # source folder, which may itself lie below a folder called build. Their
@@ -47,6 +48,7 @@ string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\\\\\1" binary_pattern "${PROJECT
 set(CPACK_SOURCE_IGNORE_FILES
   "^${source_pattern}/\\\\.git(/|$)"
   "^${source_pattern}/build[^/]*/"
+  "^${source_pattern}/web/node_modules(/|$)"
   "^${binary_pattern}/")
 
 find_package(Git QUIET)

@@ -1,44 +1,97 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
-# Builds the Debian package, the .tar.gz of the installed tree and the source
-# .tar.gz the way Debian builds its own packages:
-#  - with the flags dpkg-buildflags gives with all hardening on (fortify,
-#    stack protector, relro, bind-now), and no build path left in the program;
-#  - the program in /usr/games, as Debian's games are;
-#  - reproducibly: the time stamps are those of the last commit
-#    (SOURCE_DATE_EPOCH, unless it is set already; outside a git checkout,
-#    such as an unpacked source package, the changelog's), and the packages are made
-#    under umask 022, so that whatever the builder's umask, folders are 0755
-#    and files 0644 or 0755.
+# Makes every download of a release, in BUILD_DIR/packages/ and nothing else
+# there:
+#  - the Debian package and the .tar.gz of the installed tree, built the way
+#    Debian builds its own packages: with the flags dpkg-buildflags gives with
+#    all hardening on (fortify, stack protector, relro, bind-now), no build
+#    path left in the program, and the program in /usr/games, as Debian's
+#    games are;
+#  - the source .tar.gz (the files git tracks);
+#  - the Windows zip, where MinGW-w64 is installed;
+#  - the web page as shumezimi-VERSION.html, where emscripten is installed
+#    and `npm ci` was run in web/;
+#  - SHA256SUMS over them.
+# Reproducibly: the time stamps are those of the last commit
+# (SOURCE_DATE_EPOCH, unless it is set already; outside a git checkout, such
+# as an unpacked source package, the Debian changelog's date), and everything
+# is made under umask 022, in UTC (the zip stores local times) and in the C
+# locale, so that neither the builder's umask, time zone nor language shows.
+# Each run builds afresh, in BUILD_DIR/linux, windows and web, so that nothing
+# of an earlier run reaches the downloads. No build takes CFLAGS, CXXFLAGS,
+# CPPFLAGS or LDFLAGS from the environment: the Debian package's come from
+# dpkg-buildflags here, and the cross-builds take none.
 # Usage: cmake/build-packages.sh [BUILD_DIR]   (default: build-package)
-# The packages land in BUILD_DIR/packages/. Needs cmake, g++, dpkg-dev (and git).
+# Needs cmake, g++, dpkg-dev (and git); MinGW-w64 for the zip; emscripten,
+# nodejs and `npm ci` in web/ for the page.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-package}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
+packages=$build/packages
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+umask 022
+export TZ=UTC LC_ALL=C
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct 2>/dev/null) ||
-        SOURCE_DATE_EPOCH=$(stat -c %Y "$src/cmake/changelog")
+    if [ -e "$src/.git" ]; then
+        SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct)
+    else
+        SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$src/cmake/debian-changelog" -S Timestamp)
+    fi
     export SOURCE_DATE_EPOCH
 fi
 
-# dpkg-buildflags maps the folder it runs in to "." in debug information and
-# macros; the build folder may lie elsewhere, so it is mapped too.
-cd "$src"
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) -ffile-prefix-map=$build=."
-ldflags=$(dpkg-buildflags --get LDFLAGS)
+rm -rf "$packages" "$build/linux" "$build/windows" "$build/web"
+mkdir -p "$packages"
 
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
+# Removes the scratch folder cpack leaves beside the packages it makes.
+drop_cpack_scratch() {
+    rm -rf "$packages/_CPack_Packages"
+}
+
+# The Debian package, the installed tree and the source. Both folders are
+# mapped to "." in debug information and macros (after the source folder,
+# so that the build folder's own mapping wins where it lies inside the
+# source); dpkg-buildflags' own mapping of the folder it runs in is left out
+# for them, and the paths are quoted, so that they may hold a space.
+export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath,-fixdebugpath"
+linux=$build/linux
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+cxxflags="$cxxflags -ffile-prefix-map='$src'=. -ffile-prefix-map='$linux'=."
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+cmake -S "$src" -B "$linux" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
     -DCMAKE_INSTALL_BINDIR=games \
     "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" >/dev/null
-cmake --build "$build" >/dev/null
-umask 022
-cd "$build"
-rm -rf packages
-cpack -B "$build/packages" >/dev/null
-cpack --config CPackSourceConfig.cmake -B "$build/packages" >/dev/null
-rm -rf packages/_CPack_Packages
-ls "$build"/packages/*
+cmake --build "$linux" >/dev/null
+(cd "$linux" && cpack -B "$packages" >/dev/null &&
+    cpack --config CPackSourceConfig.cmake -B "$packages" >/dev/null)
+drop_cpack_scratch
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
+
+# The Windows zip, cross-built with MinGW-w64.
+if command -v i686-w64-mingw32-g++-posix >/dev/null; then
+    cmake -S "$src" -B "$build/windows" --toolchain "$src/cmake/mingw-w64-i686.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$build/windows" >/dev/null
+    (cd "$build/windows" && cpack -G ZIP -B "$packages" >/dev/null)
+    drop_cpack_scratch
+else
+    echo "no Windows zip: MinGW-w64 is not installed (package g++-mingw-w64-i686-posix)"
+fi
+
+# The web page, compiled with emscripten.
+if ! command -v emcmake >/dev/null; then
+    echo "no web page: emscripten is not installed (package emscripten)"
+elif [ ! -f "$src/web/node_modules/@xterm/xterm/package.json" ]; then
+    echo "no web page: xterm.js is missing (run \`npm ci\` in web/)"
+else
+    emcmake cmake -S "$src" -B "$build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build/web" >/dev/null
+    cp "$build/web/site/index.html" "$packages/shumezimi-$version.html"
+fi
+
+cd "$packages"
+sha256sum -- shumezimi* >SHA256SUMS
+ls "$packages"/*

@@ -1,19 +1,41 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
-# Checks the packages cmake/build-packages.sh made: the Debian package's
-# name, version, section and computed dependencies; its files in Debian's
-# places (the program in /usr/games, the manual page gzipped, the copyright
+# Checks the packages cmake/build-packages.sh made: that the folder holds
+# exactly the downloads named (nothing left from an earlier run, nor cpack's
+# scratch folder) and SHA256SUMS, which lists each of them with its right
+# checksum; that the zip holds the exe and the page is the drill's page; the
+# Debian package's name, version, section and computed dependencies; its
+# files in Debian's places (the program in /usr/games, the manual page gzipped, the copyright
 # file and the changelog, the menu entry and the icon); modes 0755 for folders and 0644/0755 for files,
 # owned by root, in the data and the control parts alike; the same program in
 # the .tar.gz; and that the packaged program plays a session.
-# Usage: check_packages.sh PACKAGE_DIR VERSION WORK
+# Usage: check_packages.sh PACKAGE_DIR VERSION WORK DOWNLOAD...
 set -eu
 dir=$1
 version=$2
 work=$3
+shift 3
 fail() { echo "$*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
+
+made=$(cd "$dir" && ls -A | LC_ALL=C sort)
+expected=$(printf '%s\n' "$@" SHA256SUMS | LC_ALL=C sort)
+[ "$made" = "$expected" ] || fail "packages/ holds:
+$made
+expected:
+$expected"
+listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dir/SHA256SUMS" | LC_ALL=C sort)
+[ "$listed" = "$(printf '%s\n' "$@" | LC_ALL=C sort)" ] || fail "SHA256SUMS lists: $listed"
+(cd "$dir" && sha256sum --check --quiet SHA256SUMS) || fail "a checksum in SHA256SUMS is wrong"
+zip=$dir/shumezimi-$version-win32.zip
+if [ -f "$zip" ]; then
+    unzip -l "$zip" | grep -q " shumezimi-$version-win32/shumezimi\.exe\$" || fail "no exe in the zip: $(unzip -l "$zip")"
+fi
+page=$dir/shumezimi-$version.html
+if [ -f "$page" ]; then
+    grep -q '<title>' "$page" && grep -q 'createDrill' "$page" || fail "$(basename "$page") is not the drill's page"
+fi
 
 deb=$dir/shumezimi_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no package named $(basename "$deb"); made: $(ls "$dir")"

@@ -1,42 +1,46 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
-# Builds the packages twice with cmake/build-packages.sh, from two clones
-# of the last commit in two folders of different depth, the second cloned and
-# built under umask 077, with SOURCE_DATE_EPOCH left to the script (the last
-# commit's time): the Debian package, the .tar.gz and the source .tar.gz must
-# be byte for byte the same. (Uncommitted changes are not in the clones.)
-# Usage: check_reproducible.sh GIT SOURCE_DIR WORK VERSION
+# Makes every download twice with cmake/build-packages.sh, from two clones of
+# the last commit in two folders of different depth (the second with a space
+# in its path), the second cloned and built under umask 002 and another time
+# zone, a while later, with SOURCE_DATE_EPOCH left to the script (the last
+# commit's time): the two SHA256SUMS must be the same, and list the
+# downloads named. web/node_modules, which no clone has, is lent to both.
+# (Uncommitted changes are not in the clones.)
+# Usage: check_reproducible.sh GIT SOURCE_DIR WORK DOWNLOAD...
 set -eu
 git=$1
 src=$2
 work=$3
-version=$4
+shift 3
 unset SOURCE_DATE_EPOCH
+fail() { echo "$*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 one=$work/one
-two=$work/somewhere/else/two
-(umask 022 && timeout 60 "$git" clone -q "$src" "$one" &&
-    timeout 200 sh "$one/cmake/build-packages.sh" "$one/build" >/dev/null)
-(umask 077 && mkdir -p "$(dirname "$two")" && timeout 60 "$git" clone -q "$src" "$two" &&
-    timeout 200 sh "$two/cmake/build-packages.sh" "$two/build" >/dev/null)
+two="$work/somewhere else/two"
 
-status=0
-for package in "shumezimi_${version}_$(dpkg --print-architecture).deb" \
-               "shumezimi-${version}-Linux.tar.gz" "shumezimi-${version}-Source.tar.gz"; do
-    if cmp "$one/build/packages/$package" "$two/build/packages/$package"; then
-        echo "same: $package"
-    else
-        status=1
+# Clones SOURCE_DIR to FOLDER and makes the downloads there, in FOLDER/build.
+make_downloads() {
+    timeout 60 "$git" clone -q "$src" "$1"
+    if [ -d "$src/web/node_modules" ]; then
+        ln -s "$src/web/node_modules" "$1/web/node_modules"
     fi
-done
+    timeout 280 sh "$1/cmake/build-packages.sh" "$1/build" >/dev/null
+}
+(umask 022 && TZ=UTC make_downloads "$one")
+sleep 2
+(umask 002 && mkdir -p "$(dirname "$two")" && TZ=Asia/Tokyo make_downloads "$two")
+
+sums=$one/build/packages/SHA256SUMS
+listed=$(sed 's/^[0-9a-f]\{64\}  //' "$sums" | LC_ALL=C sort)
+[ "$listed" = "$(printf '%s\n' "$@" | LC_ALL=C sort)" ] || fail "SHA256SUMS lists: $listed"
+diff "$sums" "$two/build/packages/SHA256SUMS" || fail "the two runs made different downloads (diff: first, second)"
 # Two empty packages would be the same too.
 packages=$one/build/packages
-dpkg-deb -c "$packages/shumezimi_${version}_$(dpkg --print-architecture).deb" | grep -q ' \./usr/games/shumezimi$' ||
-    { echo "no program in the Debian package"; status=1; }
-tar -tzf "$packages/shumezimi-${version}-Linux.tar.gz" | grep -q '/games/shumezimi$' ||
-    { echo "no program in the .tar.gz"; status=1; }
-tar -tzf "$packages/shumezimi-${version}-Source.tar.gz" | grep -q '/main\.cpp$' ||
-    { echo "no main.cpp in the source .tar.gz"; status=1; }
-[ "$status" -eq 0 ] && rm -rf "$work"
-exit $status
+dpkg-deb -c "$packages"/shumezimi_*.deb | grep -q ' \./usr/games/shumezimi$' || fail "no program in the Debian package"
+tar -tzf "$packages"/shumezimi-*-Linux.tar.gz | grep -q '/games/shumezimi$' || fail "no program in the .tar.gz"
+tar -tzf "$packages"/shumezimi-*-Source.tar.gz | grep -q '/main\.cpp$' || fail "no main.cpp in the source .tar.gz"
+echo "the same downloads from both runs:"
+cat "$sums"
+rm -rf "$work"

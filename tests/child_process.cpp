@@ -329,4 +329,23 @@ Ending Child::Finish(Millis bound)
     return ending;
 }
 
+std::vector<std::string> PreloadEnvironment(const std::string &libraries)
+{
+    std::string names;
+    std::string folders;
+    std::size_t from = 0;
+    while (from <= libraries.size()) {
+        std::size_t end = libraries.find(':', from);
+        if (end == std::string::npos)
+            end = libraries.size();
+        const std::string path = libraries.substr(from, end - from);
+        const std::size_t slash = path.rfind('/');
+        const char *separator = names.empty() ? "" : ":";
+        names += separator + path.substr(slash + 1);
+        folders += separator + (slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+        from = end + 1;
+    }
+    return {"LD_PRELOAD=" + names, "LD_LIBRARY_PATH=" + folders};
+}
+
 }  // namespace drilltest

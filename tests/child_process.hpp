@@ -13,6 +13,12 @@ namespace drilltest {
 
 using Millis = std::chrono::milliseconds;
 
+// The environment entries ("NAME=value") that preload LIBRARIES (paths
+// separated by ':') into a child: each by its file name in LD_PRELOAD, and
+// its folder in LD_LIBRARY_PATH, since LD_PRELOAD also splits at spaces,
+// which a folder's path may hold.
+std::vector<std::string> PreloadEnvironment(const std::string &libraries);
+
 // How a child ended, or that it had to be killed.
 struct Ending {
     bool timedOut = false;  // it did not end within the bound and was killed

@@ -20,8 +20,9 @@ const std::vector<std::string> kProgram = {SHUMEZIMI_PROGRAM};
 // questions follow from that seed.
 Session PinnedSession(long seconds)
 {
-    return Session(kProgram, {std::string("LD_PRELOAD=") + FIXED_CLOCK_LIBRARY,
-                              "SHUMEZIMI_TEST_TIME=" + std::to_string(seconds)});
+    std::vector<std::string> env = drilltest::PreloadEnvironment(FIXED_CLOCK_LIBRARY);
+    env.push_back("SHUMEZIMI_TEST_TIME=" + std::to_string(seconds));
+    return Session(kProgram, env);
 }
 
 // The ten questions an attempt seeded with this second asks: the first draw

@@ -236,7 +236,8 @@ TEST(Pause, CtrlZStopsWithTheTerminalRestoredAndFgGoesOnWaitingForOneKey)
     ASSERT_TRUE(shell.ReadUntilContains("$ ", Millis(5000))) << shell.Output();
     const termios before = ModesOf(shell.TerminalFd());
 
-    shell.Send(std::string(SHUMEZIMI_PROGRAM) + "\n");
+    // Quoted for the shell: the program's path may hold a space.
+    shell.Send("'" + std::string(SHUMEZIMI_PROGRAM) + "'\n");
     ASSERT_TRUE(shell.ReadUntilContains(" = ", Millis(5000))) << shell.Output();
     shell.Send(kWholeAttemptAndReply);
     ASSERT_TRUE(shell.ReadUntilContains(kPausePrompt, Millis(5000))) << shell.Output();

@@ -8,8 +8,9 @@
 //
 //   terminal_reference PROGRAM PRELOAD SECONDS [SHOWN KEYS]...
 //
-// The program runs with LD_PRELOAD=PRELOAD and SHUMEZIMI_TEST_TIME=SECONDS, on
-// a terminal in UTF-8 mode (stty iutf8).
+// The program runs with the libraries PRELOAD (paths separated by ':')
+// preloaded and SHUMEZIMI_TEST_TIME=SECONDS, on a terminal in UTF-8 mode
+// (stty iutf8).
 // Each pair sends KEYS (hexadecimal bytes) once the terminal has shown at
 // least SHOWN bytes, that is once the program has come as far as the page had
 // when the same keys were typed there. The keys go one at a time, each after
@@ -20,7 +21,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -63,12 +63,11 @@ int Run(int argc, char **argv)
         std::fputs("usage: terminal_reference PROGRAM PRELOAD SECONDS [SHOWN KEYS]...\n", stderr);
         return 2;
     }
-    setenv("LD_PRELOAD", argv[2], 1);
-    setenv("SHUMEZIMI_TEST_TIME", argv[3], 1);
+    std::vector<std::string> env = drilltest::PreloadEnvironment(argv[2]);
+    env.push_back(std::string("SHUMEZIMI_TEST_TIME=") + argv[3]);
     // The terminal in UTF-8 mode, as a terminal emulator sets it up, so that
     // erasing a character takes back all of its bytes and one column.
-    Child child = Child::OnTerminal({"/bin/sh", "-c", "stty iutf8 && exec \"$0\"", argv[1]});
-    unsetenv("LD_PRELOAD");
+    Child child = Child::OnTerminal({"/bin/sh", "-c", "stty iutf8 && exec \"$0\"", argv[1]}, env);
 
     const Millis bound(5000);
     for (int at = 4; at + 1 < argc; at += 2) {
