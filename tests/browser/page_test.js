@@ -661,8 +661,13 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       // The end notice fits the columns, each of its lines on one row.
       await typeKeys(page, CTRL_D);
       await waitForDrill(page, status.waits);
+      // xterm.js paints its rows in the next animation frame after the write.
+      const notice = END_NOTICE.trim().split('\r\n');
+      await page.waitForFunction((last) => [...document.querySelectorAll('.xterm-rows > div')]
+        .some((row) => row.textContent.trimEnd() === last), { timeout: STEP_BOUND }, notice[notice.length - 1])
+        .catch(() => {});
       const rows = await page.$$eval('.xterm-rows > div', (all) => all.map((row) => row.textContent.trimEnd()));
-      for (const line of END_NOTICE.trim().split('\r\n'))
+      for (const line of notice)
         assert.ok(rows.includes(line), 'the end notice is broken: ' + JSON.stringify(rows));
       await closePage(opened);
     });
