@@ -22,6 +22,9 @@
 # CPPFLAGS or LDFLAGS from the environment: the Debian package's come from
 # dpkg-buildflags here, and the cross-builds take none.
 # Usage: cmake/build-packages.sh [BUILD_DIR]   (default: build-package)
+# A published package names its maintainer, and may name where its source
+# is: set SHUMEZIMI_MAINTAINER ("Name <address>") and SHUMEZIMI_SOURCE_URL in
+# the environment, and they reach the build's cache variables of those names.
 # Needs cmake, g++, dpkg-dev (and git); MinGW-w64 for the zip; emscripten,
 # nodejs and `npm ci` in web/ for the page.
 set -eu
@@ -61,8 +64,15 @@ linux=$build/linux
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 cxxflags="$cxxflags -ffile-prefix-map='$src'=. -ffile-prefix-map='$linux'=."
 ldflags=$(dpkg-buildflags --get LDFLAGS)
+set --
+if [ -n "${SHUMEZIMI_MAINTAINER:-}" ]; then
+    set -- "$@" "-DSHUMEZIMI_MAINTAINER=$SHUMEZIMI_MAINTAINER"
+fi
+if [ -n "${SHUMEZIMI_SOURCE_URL:-}" ]; then
+    set -- "$@" "-DSHUMEZIMI_SOURCE_URL=$SHUMEZIMI_SOURCE_URL"
+fi
 cmake -S "$src" -B "$linux" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
-    -DCMAKE_INSTALL_BINDIR=games \
+    -DCMAKE_INSTALL_BINDIR=games "$@" \
     "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" >/dev/null
 cmake --build "$linux" >/dev/null
 (cd "$linux" && cpack -B "$packages" >/dev/null &&
