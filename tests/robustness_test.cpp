@@ -3,7 +3,7 @@
 // always end by itself, with status 0, nothing on standard error, bounded
 // output and a well-formed transcript that ends with the farewell.
 #include "child_process.hpp"
-#include "transcript.hpp"
+#include "transcript_reader.hpp"
 
 #include <cstdio>
 #include <cstdlib>
