@@ -176,84 +176,38 @@ static struct termios OneKeyTerminal;
 // terminal is switched, so that no two switches can interleave.
 static sigset_t PauseSignals;
 
-static void LeaveAndEnd(int Signal);
-static void LeaveAndStop(int Signal);
-static void EnterAgain(int Signal);
-
-// The signals the pause handles, and the action each had before. Those that
-// end the program are caught only while the terminal is in one-key mode, to
-// put it back first; otherwise they act as they did before, so that a job
-// stopped in the background ends at once when killed. Ctrl-Z and the
-// continue after a stop are caught for the whole pause.
-static struct PauseSignal {
-    int Signal;
-    void (*Handler)(int);
-    bool Ends;
-    struct sigaction Previous;
-} PauseHandlers[] = {
-    {SIGINT, LeaveAndEnd, true, {}},   {SIGQUIT, LeaveAndEnd, true, {}},
-    {SIGTERM, LeaveAndEnd, true, {}},  {SIGHUP, LeaveAndEnd, true, {}},
-    {SIGTSTP, LeaveAndStop, false, {}}, {SIGCONT, EnterAgain, false, {}},
-};
-
-// Routes the pause's signals that end the program (or the others) to their
-// handlers, each run with all of them held; a signal that was ignored (as
-// under nohup) stays ignored.
-static void CatchSignals(bool Ends)
-{
-    for (const PauseSignal &Row : PauseHandlers) {
-        if (Row.Ends != Ends || Row.Previous.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction Action = {};
-        Action.sa_handler = Row.Handler;
-        Action.sa_mask = PauseSignals;
-        sigaction(Row.Signal, &Action, nullptr);
-    }
-}
-
-// Gives the pause's signals that end the program (or the others) their
-// actions from before back.
-static void ReleaseSignals(bool Ends)
-{
-    for (const PauseSignal &Row : PauseHandlers)
-        if (Row.Ends == Ends)
-            sigaction(Row.Signal, &Row.Previous, nullptr);
-}
-
 // Whether the program is in the terminal's foreground process group, the
-// only one that may set the terminal's modes (a job in the background that
-// tries is stopped, and must leave the shell's terminal alone anyway).
+// only one that may set the terminal's modes: a job in the background that
+// tried would be stopped, and must leave the shell's terminal alone anyway.
 static bool InForeground()
 {
     return tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
-// Enters the pause's one-key mode (no echo, no Enter, no flow control) when
-// in the foreground, dropping the input not yet read, and catches the signals
-// that would end the program in it.
-static void EnterOneKeyMode()
+// Sets the terminal's modes, dropping the input not yet read, when in the
+// foreground; with the pause's signals held, so that no handler switches it
+// in between.
+static void SwitchTerminal(const struct termios &Modes)
 {
     sigset_t Before;
     sigprocmask(SIG_BLOCK, &PauseSignals, &Before);
-    if (InForeground()) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &OneKeyTerminal);
-        CatchSignals(true);
-    }
+    if (InForeground())
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &Modes);
     sigprocmask(SIG_SETMASK, &Before, nullptr);
 }
 
-// Leaves one-key mode: the signals that end the program act as before again,
-// and the terminal is put back as it was found (dropping the rest of a key
-// that sends several bytes, such as an arrow, so that the shell does not get
-// it).
+// Enters the pause's one-key mode: no echo, no Enter, no flow control.
+static void EnterOneKeyMode()
+{
+    SwitchTerminal(OneKeyTerminal);
+}
+
+// Puts the terminal back as it was found; dropping the input drops the rest
+// of a key that sends several bytes, such as an arrow, so that the shell does
+// not get it.
 static void LeaveOneKeyMode()
 {
-    sigset_t Before;
-    sigprocmask(SIG_BLOCK, &PauseSignals, &Before);
-    ReleaseSignals(true);
-    if (InForeground())
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
-    sigprocmask(SIG_SETMASK, &Before, nullptr);
+    SwitchTerminal(SavedTerminal);
 }
 
 // Lets a signal do what it does by default, at once, with the other pause
@@ -275,8 +229,7 @@ static void RaiseAtDefault(int Signal)
     sigaction(Signal, &Own, nullptr);
 }
 
-// An ending signal in one-key mode: puts the terminal back, then ends as the
-// signal would.
+// An ending signal: puts the terminal back, then ends as the signal would.
 static void LeaveAndEnd(int Signal)
 {
     LeaveOneKeyMode();
@@ -299,26 +252,45 @@ static void EnterAgain(int /*Signal*/)
     EnterOneKeyMode();
 }
 
-// Keeps the handlers' actions from before, and catches Ctrl-Z and the
-// continue after a stop for the whole pause.
+// The signals the pause handles, each with its handler and the action it had
+// before the pause.
+static struct PauseSignal {
+    int Signal;
+    void (*Handler)(int);
+    struct sigaction Previous;
+} PauseHandlers[] = {
+    {SIGINT, LeaveAndEnd, {}},  {SIGQUIT, LeaveAndEnd, {}},  {SIGTERM, LeaveAndEnd, {}},
+    {SIGHUP, LeaveAndEnd, {}},  {SIGTSTP, LeaveAndStop, {}}, {SIGCONT, EnterAgain, {}},
+};
+
+// Routes the pause's signals to their handlers, each run with all of them
+// held; a signal that is ignored (as under nohup) stays ignored.
 static void CatchPauseSignals()
 {
     sigemptyset(&PauseSignals);
-    for (PauseSignal &Row : PauseHandlers) {
+    for (const PauseSignal &Row : PauseHandlers)
         sigaddset(&PauseSignals, Row.Signal);
+    for (PauseSignal &Row : PauseHandlers) {
         sigaction(Row.Signal, nullptr, &Row.Previous);
+        if (Row.Previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction Action = {};
+        Action.sa_handler = Row.Handler;
+        Action.sa_mask = PauseSignals;
+        sigaction(Row.Signal, &Action, nullptr);
     }
-    CatchSignals(false);
 }
 
-// Puts the terminal and all the pause's signals back, with the signals held
-// meanwhile so that none of them can set the one-key mode again.
+// Gives the pause's signals their actions from before back and puts the
+// terminal back, with the signals held meanwhile so that none of them can set
+// the one-key mode again.
 static void ReleasePauseSignals()
 {
     sigset_t Before;
     sigprocmask(SIG_BLOCK, &PauseSignals, &Before);
+    for (const PauseSignal &Row : PauseHandlers)
+        sigaction(Row.Signal, &Row.Previous, nullptr);
     LeaveOneKeyMode();
-    ReleaseSignals(false);
     sigprocmask(SIG_SETMASK, &Before, nullptr);
 }
 

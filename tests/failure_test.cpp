@@ -95,19 +95,27 @@ TEST(ReaderGoesAway, ThenEndOfInputStillGivesTheWriteError)
     EXPECT_EQ(child.Errors(), "shumezimi: write error: Broken pipe\n");
 }
 
-// Output on a terminal that goes away after the first question, while the
-// answers keep coming on a pipe (with SIGHUP ignored, as under nohup): on a
-// terminal each line is written as it ends, so the failed write shows in the
-// stream's error state rather than in the flush that follows it.
+// Output on a terminal that goes away while the drill waits for the tenth
+// answer, which then comes on a pipe (with SIGHUP ignored, as under nohup):
+// the feedback, the score line and the replay prompt all end in line ends,
+// each written as it ends, so the failed write shows in the stream's error
+// state rather than in a flush. The drill must stop at once, not go on to
+// wait for a reply.
 TEST(TerminalGoesAway, WhileAnswersComeOnAPipeTheDrillEndsWithStatusOne)
 {
     Child child = Child::OnTerminal({"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", SHUMEZIMI_PROGRAM}, {},
                                     OnPipes{true, true});
-    ASSERT_TRUE(child.ReadUntilContains(" = ", Millis(5000))) << child.Describe();
+    child.Send("0 0 0 0 0 0 0 0 0\n");
+    std::size_t at = 0;
+    for (int question = 1; question <= 10; ++question) {
+        ASSERT_TRUE(child.ReadUntilContains("Zgjidhe :", Millis(5000), at)) << "question " << question << ": "
+                                                                            << child.Describe();
+        at = child.Output().find("Zgjidhe :", at) + 1;
+    }
+    ASSERT_TRUE(child.ReadUntilContains(" = ", Millis(5000), at)) << child.Describe();
     child.HangUp();
-    child.Send("0 0 0 0 0 0 0 0 0 0\n1\n");
-    child.CloseInput();
-    const Ending ending = child.Finish(Millis(5000));
+    child.Send("0\n");
+    const Ending ending = child.Finish(Millis(3000));
     ASSERT_TRUE(ExitedWith(child, ending, 1));
     EXPECT_EQ(child.Errors(), "shumezimi: write error: Input/output error\n");
 }

@@ -345,14 +345,15 @@ TEST(Pause, ASignalIgnoredBeforeTheDrillStartedStaysIgnored)
     EXPECT_TRUE(SameModes(ModesOf(child.TerminalFd()), before));
 }
 
-// The terminal hangs up at the pause, with SIGHUP ignored: the key cannot be
-// read, which is a read error, said on standard error (here a pipe).
+// The terminal hangs up while the pause reads its key, with SIGHUP ignored:
+// a read error, said on standard error (here a pipe).
 TEST(Pause, AHangUpIsAReadError)
 {
     Child child = Child::OnTerminal({"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", SHUMEZIMI_PROGRAM}, {},
                                     OnPipes{false, true});
     StartAndReachThePause(child);
-    ASSERT_TRUE(ModesBecome(child.TerminalFd(), OneKeyMode));
+    // Once the prompt is there, the key is being read.
+    ASSERT_TRUE(child.StillRunningAfter(Millis(200))) << child.Describe();
     child.HangUp();
     const Ending ending = child.Finish(Millis(5000));
     EXPECT_TRUE(ExitedWith(child, ending, 1));
