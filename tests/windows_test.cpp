@@ -135,7 +135,8 @@ TEST(Windows, EndOfInputAtAQuestionEndsWithoutPause)
 TEST(Windows, AnInputThatCannotBeReadIsAReadError)
 {
     Child child = Child::OverPipes({"/bin/sh", "-c", "exec \"$0\" \"$1\" </", WINE_PROGRAM, SHUMEZIMI_WINDOWS_PROGRAM});
-    const Ending ending = child.Finish(kWineBound);
+    // The prefix is set up by now: a drill that waited would not end.
+    const Ending ending = child.Finish(Millis(30000));
     ASSERT_TRUE(ExitedWith(child, ending, 1)) << "output: " << Visible(child.Output());
     EXPECT_EQ(child.Errors(), "shumezimi: read error: Invalid argument\r\n");
     EXPECT_EQ(child.Output().substr(0, 11), "Zgjidhe :\r\n");
