@@ -16,6 +16,11 @@
 //    and stops on a real read error; end of input says goodbye with status 0.
 //  - Text that does not start a whole number is dropped up to its line end,
 //    LF or CR, and asked again; a number beyond 32 bits is held at its end.
+//  - The pause lets a settle time pass after the farewell and drops the keys
+//    typed until then, so that a double-tapped Enter cannot skip it. On a
+//    POSIX terminal it touches the terminal's modes only from the foreground,
+//    and its signal handlers, each run with the others held, put the terminal
+//    back on every way out and before every stop.
 //  - The platform part holds all that differs between Windows, POSIX
 //    terminals and the web page, as the same three functions in each branch.
 
