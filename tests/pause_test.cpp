@@ -221,7 +221,11 @@ TEST_P(SettleTime, FollowsTheFarewellWhichShowsAtOnce)
 INSTANTIATE_TEST_SUITE_P(Outputs, SettleTime,
                          testing::Values(std::vector<std::string>{SHUMEZIMI_PROGRAM},
                                          std::vector<std::string>{"/bin/sh", "-c", "\"$0\" | cat",
-                                                                  SHUMEZIMI_PROGRAM}));
+                                                                  SHUMEZIMI_PROGRAM}),
+                         [](const testing::TestParamInfo<std::vector<std::string>> &info) {
+                             return info.param.size() == 1 ? std::string("OnTheTerminal")
+                                                           : std::string("IntoAPipe");
+                         });
 
 TEST(Pause, CtrlCEndsTheProgramAndRestoresTheTerminal)
 {
@@ -273,8 +277,8 @@ struct SignalRace {
 void PrintTo(const SignalRace &race, std::ostream *out)
 {
     for (int signal : race.signals)
-        *out << (signal == 0 ? "key" : strsignal(signal)) << ", ";
-    *out << "ends by " << (race.endsBy == 0 ? "a key" : strsignal(race.endsBy));
+        *out << (signal == 0 ? "key" : sigabbrev_np(signal)) << ", ";
+    *out << "ends by " << (race.endsBy == 0 ? "a key" : sigabbrev_np(race.endsBy));
 }
 
 class SignalsCloseTogether : public testing::TestWithParam<SignalRace> {};
