@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -462,6 +463,21 @@ protected:
         TypeForTheShell("echo drill=$?\n", "drill=0");
     }
 
+    // The drill's process id: the shell's one child.
+    pid_t DrillPid()
+    {
+        const std::string children = "/proc/" + std::to_string(Shell().Pid()) + "/task/" +
+                                     std::to_string(Shell().Pid()) + "/children";
+        std::FILE *list = std::fopen(children.c_str(), "r");
+        int pid = -1;
+        if (list != nullptr) {
+            if (std::fscanf(list, "%d", &pid) != 1)
+                pid = -1;
+            std::fclose(list);
+        }
+        return pid;
+    }
+
     void TearDown() override
     {
         Shell().Send("exit\n");
@@ -497,6 +513,35 @@ TEST_P(JobShell, TwoCtrlZAtOnceNeedOneFg)
     RunToThePause();
     StopWithCtrlZ("\x1a\x1a");
     ContinueWithFg();
+    EndWithAKey();
+}
+
+// Two SIGTSTPs a few microseconds apart, sent from outside, stop the drill
+// once: one fg resumes the wait, and it is not stopped again. Round after
+// round at the same pause, with the gap growing.
+TEST_P(JobShell, TwoStopSignalsCloseTogetherNeedOneFg)
+{
+    RunToThePause();
+    const pid_t drill = DrillPid();
+    ASSERT_GT(drill, 0) << "the drill is not a child of the shell";
+    const int rounds = 60;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(round * 60 / rounds) + " us apart");
+        std::size_t mark = Shell().Output().size();
+        kill(drill, SIGTSTP);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round * 60 / rounds);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        kill(drill, SIGTSTP);
+        ASSERT_TRUE(Shell().ReadUntilContains("Stopped", Millis(5000), mark)) << Shell().Describe();
+        ASSERT_TRUE(Shell().ReadUntilContains("$ ", Millis(5000), mark)) << Shell().Describe();
+        mark = Shell().Output().size();
+        Shell().Send("fg\n");
+        ASSERT_TRUE(ModesBecome(Shell().TerminalFd(), OneKeyMode)) << "one-key mode did not come back";
+        ASSERT_TRUE(Shell().StillRunningAfter(Millis(30)));
+        ASSERT_EQ(Shell().Output().find("Stopped", mark), std::string::npos)
+            << "stopped again after one fg: " << Shell().Describe();
+    }
     EndWithAKey();
 }
 
