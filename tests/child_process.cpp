@@ -34,22 +34,37 @@ public:
     ExecImage(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv) : args_(argv)
     {
         for (char **entry = environ; *entry != nullptr; ++entry)
-            env_.emplace_back(*entry);
+            if (!Replaced(*entry, extraEnv))
+                env_.emplace_back(*entry);
         env_.insert(env_.end(), extraEnv.begin(), extraEnv.end());
         argp_ = NullTerminated(args_);
         envp_ = NullTerminated(env_);
     }
 
     // Replaces the forked child with the program; exit status 127 if it cannot.
-    // The test itself ignores SIGPIPE; the program starts with the default.
+    // The test itself ignores SIGPIPE, and a test started in the background
+    // by a shell without job control ignores SIGINT and SIGQUIT; the program
+    // starts with all three at their default.
     [[noreturn]] void Exec()
     {
         std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGQUIT, SIG_DFL);
         execve(argp_[0], argp_.data(), envp_.data());
         _exit(127);
     }
 
 private:
+    // Whether an entry of the test's environment has a new value in extraEnv.
+    static bool Replaced(const std::string &entry, const std::vector<std::string> &extraEnv)
+    {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        for (const std::string &extra : extraEnv)
+            if (extra.compare(0, name.size(), name) == 0)
+                return true;
+        return false;
+    }
+
     static std::vector<char *> NullTerminated(std::vector<std::string> &items)
     {
         std::vector<char *> pointers;

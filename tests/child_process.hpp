@@ -37,9 +37,11 @@ std::string Visible(const std::string &text);
 class Child {
 public:
     // Starts argv[0] with its input, output and errors on three pipes; extraEnv
-    // entries ("NAME=value") are added to the test's own environment. With
+    // entries ("NAME=value") are added to the test's own environment, or
+    // replace its entries of the same name. With
     // nonBlockingInput the child's end of its input pipe is non-blocking, as
-    // some parents leave it. The child starts with SIGPIPE at its default.
+    // some parents leave it. The child starts with SIGPIPE, SIGINT and SIGQUIT
+    // at their default.
     static Child OverPipes(const std::vector<std::string> &argv,
                            const std::vector<std::string> &extraEnv = {},
                            bool nonBlockingInput = false);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -289,11 +290,17 @@ TEST_P(SignalsCloseTogether, LeaveTheTerminalAsFound)
     // Every run waits for the settle time, so the drills run side by side.
     const int runs = 40;
     const SignalRace &race = GetParam();
+    // In an instrumented build, LeakSanitizer's check at exit stops the
+    // program's thread with ptrace and can hang when a SIGCONT comes then;
+    // leaks are not what this test is about.
+    const char *sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck =
+        "ASAN_OPTIONS=" + (sanitizer != nullptr ? std::string(sanitizer) + ":" : std::string()) + "detect_leaks=0";
     std::vector<Child> children;
     std::vector<termios> before;
     children.reserve(runs);
     for (int i = 0; i < runs; ++i) {
-        children.push_back(Child::OnTerminal({SHUMEZIMI_PROGRAM}));
+        children.push_back(Child::OnTerminal({SHUMEZIMI_PROGRAM}, {noLeakCheck}));
         before.push_back(SetModesOffTheDefaults(children.back().TerminalFd()));
         children.back().Send(kWholeAttemptAndReply);
     }
