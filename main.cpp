@@ -1,30 +1,28 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // shumezimi - a console drill for the multiplication table of the single digits.
 //
-// Each attempt asks ten questions "Num * Num2 = " with factors from 0 to 9,
-// answers every reply at once with "sakte!" (right) or "jo e sakte!" and the
-// right product, and closes with a score line: right answers out of ten and a
-// grade mark from 1 to 5. A reply of 0 starts a fresh attempt; any other whole
-// number says goodbye ("Faliminderit!") and ends the program with status 0.
+// Attempts of ten questions "Num * Num2 = " with factors from 0 to 9, each
+// answered at once, then a score line with a grade mark from 1 to 5 and the
+// replay prompt; on leaving, the farewell and a pause for one key. The manual
+// page is the full account of what the drill does.
 //
-// Unusual input and output:
-//  - Text that does not start a whole number: the rest of that line (up to a
-//    LF or a CR) is dropped, a line asks for a whole number, and the same
-//    question (or the replay prompt) is asked again. Nothing is counted, no
-//    factors are drawn.
-//  - A whole number beyond the 32-bit range is still a number: a wrong answer
-//    at a question, and "do not try again" at the replay prompt.
-//  - End of input at any read: a line end and the farewell, then exit status
-//    0, with no score line for the unfinished attempt and no pause.
-//  - Input that is not ready yet (a non-blocking input) is waited for; a read
-//    that fails otherwise, and any write that fails, stop the drill at once
-//    with one line on standard error and exit status 1.
-// The pause at the end: on Windows the command interpreter's own PAUSE; in a
-// web page (the emscripten build) one key press on the page's terminal; on
-// other systems one key press (not echoed, no Enter needed, keys typed before
-// it do not count) when input is a terminal, with the terminal restored on
-// every way out, also while the program is stopped by Ctrl-Z; and no pause at
-// all when input is a pipe or a file.
+// Design notes:
+//  - Plain procedural code over local variables; the only file-wide state is
+//    the POSIX pause's terminal modes and signal table, which its handlers use.
+//  - Every line is flushed as it ends and every write is checked, standard
+//    output's close at exit too: a write that failed ends the drill with one
+//    line on standard error and status 1 instead of passing for success.
+//  - Reads go through one function that waits for input that is not ready yet
+//    and stops on a real read error; end of input says goodbye with status 0.
+//  - Text that does not start a whole number is dropped up to its line end,
+//    LF or CR, and asked again; a number beyond 32 bits is held at its end.
+//  - The pause lets a settle time pass after the farewell and drops the keys
+//    typed until then, so that a double-tapped Enter cannot skip it. On a
+//    POSIX terminal it touches the terminal's modes only from the foreground,
+//    and its signal handlers, each run with the others held, put the terminal
+//    back on every way out and before every stop.
+//  - The platform part holds all that differs between Windows, POSIX
+//    terminals and the web page, as the same three functions in each branch.
 
 #include <cctype>
 #include <cerrno>
@@ -58,7 +56,29 @@ static void LineEnd()
     Flush();
 }
 
-// ---- Platform part: the console at start-up, input that is not ready, the pause
+// Closes standard output, as the last step of a normal end: some file systems
+// report a failed write only when the file is closed.
+static void CloseOutput()
+{
+    if (std::fclose(stdout) != 0)
+        StopOnError("write");
+}
+
+// The pause's prompt, in the words of the Windows command interpreter's PAUSE
+// (which writes its own there).
+[[maybe_unused]] static const char PausePrompt[] = "Press any key to continue . . . ";
+
+// How long after the farewell keys are still dropped, so that a second Enter
+// typed after the reply cannot end the pause unseen (the web page times its
+// own).
+[[maybe_unused]] static const int SettleMillis = 300;
+
+// ---- Platform part ----------------------------------------------------------
+// Each branch provides the same three functions:
+//  PrepareConsole  sets up standard output at start-up;
+//  WaitForInput    waits after a failed read, when the input was merely not
+//                  ready yet, and tells whether it was;
+//  PauseAtEnd      shows a prompt after the farewell and waits for one key.
 #ifdef _WIN32
 
 #define WIN32_LEAN_AND_MEAN
@@ -77,14 +97,17 @@ static bool WaitForInput()
     return false;
 }
 
-// Empties the console's input of keys typed ahead, then lets the command
-// interpreter's own PAUSE show its prompt and wait for a key.
+// On a console, lets the settle time pass and drops the keys typed until
+// then; then the command interpreter's own PAUSE shows its prompt and waits.
+// Input from a pipe or a file goes straight to PAUSE.
 static void PauseAtEnd()
 {
     const HANDLE Input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD Mode = 0;
-    if (GetConsoleMode(Input, &Mode) != 0)
+    if (GetConsoleMode(Input, &Mode) != 0) {
+        Sleep(SettleMillis);
         FlushConsoleInputBuffer(Input);
+    }
     (void)std::system("PAUSE");
 }
 
@@ -116,7 +139,7 @@ static bool WaitForInput()
 static void PauseAtEnd()
 {
     shumezimi_discard_input();
-    std::fputs("Press any key to continue . . . ", stdout);
+    std::fputs(PausePrompt, stdout);
     Flush();
     shumezimi_wait_for_key();
     LineEnd();
@@ -149,51 +172,139 @@ static bool WaitForInput()
     return true;
 }
 
-// The terminal's settings from before the pause, and the one-key mode of the
+// The terminal's modes from before the pause, and the one-key mode of the
 // pause itself; file-wide because the signal handlers below set them.
 static struct termios SavedTerminal;
 static struct termios OneKeyTerminal;
 
-// Puts the terminal back, then lets the signal end the program as it would
-// have: the handler was reset to the default on entry, and the signal raised
-// here is delivered as soon as the handler returns.
-static void RestoreTerminalAndDie(int Signal)
+// The pause's signals, held while any of them is handled and while the
+// terminal is switched, so that no two switches can interleave.
+static sigset_t PauseSignals;
+
+// Whether the program is in the terminal's foreground process group, the
+// only one that may set the terminal's modes: a job in the background that
+// tried would be stopped, and must leave the shell's terminal alone anyway.
+static bool InForeground()
 {
-    tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
-    std::raise(Signal);
+    return tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
-// Puts the terminal back and stops as a job does on Ctrl-Z; once continued,
-// catches the signal again and sets the one-key mode again for the pause.
-static void RestoreTerminalAndStop(int Signal)
+// Sets the terminal's modes, dropping the input not yet read, when in the
+// foreground; with the pause's signals held, so that no handler switches it
+// in between.
+static void SwitchTerminal(const struct termios &Modes)
 {
-    tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
+    sigset_t Before;
+    sigprocmask(SIG_BLOCK, &PauseSignals, &Before);
+    if (InForeground())
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &Modes);
+    sigprocmask(SIG_SETMASK, &Before, nullptr);
+}
+
+// Enters the pause's one-key mode: no echo, no Enter, no flow control.
+static void EnterOneKeyMode()
+{
+    SwitchTerminal(OneKeyTerminal);
+}
+
+// Puts the terminal back as it was found; dropping the input drops the rest
+// of a key that sends several bytes, such as an arrow, so that the shell does
+// not get it.
+static void LeaveOneKeyMode()
+{
+    SwitchTerminal(SavedTerminal);
+}
+
+// Lets a signal do what it does by default, at once, with the other pause
+// signals still held: it ends or stops the program here. Raised while it is
+// held, a signal that was already on its way counts only once with it.
+static void RaiseAtDefault(int Signal)
+{
     struct sigaction Default = {};
     struct sigaction Own = {};
     Default.sa_handler = SIG_DFL;
     sigemptyset(&Default.sa_mask);
     sigaction(Signal, &Default, &Own);
+    std::raise(Signal);
     sigset_t This;
     sigemptyset(&This);
     sigaddset(&This, Signal);
     sigprocmask(SIG_UNBLOCK, &This, nullptr);
-    std::raise(Signal);
+    sigprocmask(SIG_BLOCK, &This, nullptr);
     sigaction(Signal, &Own, nullptr);
-    tcsetattr(STDIN_FILENO, TCSANOW, &OneKeyTerminal);
 }
 
-// Routes a signal to a handler for the length of the pause, keeping what it
-// was; a signal that is ignored (as under nohup) stays ignored.
-static void CatchSignal(int Signal, void (*Handler)(int), int Flags, struct sigaction *Previous)
+// An ending signal: puts the terminal back, then ends as the signal would.
+static void LeaveAndEnd(int Signal)
 {
-    sigaction(Signal, nullptr, Previous);
-    if (Previous->sa_handler == SIG_IGN)
-        return;
-    struct sigaction Action = {};
-    Action.sa_handler = Handler;
-    Action.sa_flags = Flags;
-    sigemptyset(&Action.sa_mask);
-    sigaction(Signal, &Action, nullptr);
+    LeaveOneKeyMode();
+    RaiseAtDefault(Signal);
+}
+
+// Ctrl-Z: puts the terminal back and stops; once continued in the
+// foreground, the pause's mode comes back.
+static void LeaveAndStop(int Signal)
+{
+    LeaveOneKeyMode();
+    RaiseAtDefault(Signal);
+    EnterOneKeyMode();
+}
+
+// Continued after any stop (also one for reading from the background): the
+// pause's mode comes back if the program is now in the foreground.
+static void EnterAgain(int /*Signal*/)
+{
+    EnterOneKeyMode();
+}
+
+// The signals the pause handles, each with its handler and the action it had
+// before the pause.
+static struct PauseSignal {
+    int Signal;
+    void (*Handler)(int);
+    struct sigaction Previous;
+} PauseHandlers[] = {
+    {SIGINT, LeaveAndEnd, {}},  {SIGQUIT, LeaveAndEnd, {}},  {SIGTERM, LeaveAndEnd, {}},
+    {SIGHUP, LeaveAndEnd, {}},  {SIGTSTP, LeaveAndStop, {}}, {SIGCONT, EnterAgain, {}},
+};
+
+// Routes the pause's signals to their handlers, each run with all of them
+// held; a signal that is ignored (as under nohup) stays ignored.
+static void CatchPauseSignals()
+{
+    sigemptyset(&PauseSignals);
+    for (const PauseSignal &Row : PauseHandlers)
+        sigaddset(&PauseSignals, Row.Signal);
+    for (PauseSignal &Row : PauseHandlers) {
+        sigaction(Row.Signal, nullptr, &Row.Previous);
+        if (Row.Previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction Action = {};
+        Action.sa_handler = Row.Handler;
+        Action.sa_mask = PauseSignals;
+        sigaction(Row.Signal, &Action, nullptr);
+    }
+}
+
+// Gives the pause's signals their actions from before back and puts the
+// terminal back, with the signals held meanwhile so that none of them can set
+// the one-key mode again.
+static void ReleasePauseSignals()
+{
+    sigset_t Before;
+    sigprocmask(SIG_BLOCK, &PauseSignals, &Before);
+    for (const PauseSignal &Row : PauseHandlers)
+        sigaction(Row.Signal, &Row.Previous, nullptr);
+    LeaveOneKeyMode();
+    sigprocmask(SIG_SETMASK, &Before, nullptr);
+}
+
+// Lets the settle time pass, through stops and other interruptions.
+static void Settle()
+{
+    struct timespec Left = {SettleMillis / 1000, (SettleMillis % 1000) * 1000000L};
+    while (nanosleep(&Left, &Left) != 0 && errno == EINTR) {
+    }
 }
 
 // Reads the first byte of one key press, through interruptions and a
@@ -207,8 +318,11 @@ static bool ReadOneKey()
     return Got >= 0;
 }
 
-// Waits for one key press on a terminal, unechoed and without Enter, like
-// PAUSE. Every key counts, Ctrl-S and Ctrl-Q too; Ctrl-C still interrupts.
+// On a terminal, waits for one key press, unechoed and without Enter, like
+// PAUSE; every key counts, Ctrl-S and Ctrl-Q too, and Ctrl-C still
+// interrupts. The one-key mode comes at once after the farewell, so that keys
+// typed in the settle time are not echoed; they are dropped as the mode is set
+// again right before the prompt. Input from a pipe or a file gives no pause.
 static void PauseAtEnd()
 {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &SavedTerminal) != 0)
@@ -219,45 +333,15 @@ static void PauseAtEnd()
     OneKeyTerminal.c_cc[VMIN] = 1;
     OneKeyTerminal.c_cc[VTIME] = 0;
 
-    struct sigaction Interrupt = {};
-    struct sigaction Quit = {};
-    struct sigaction Terminate = {};
-    struct sigaction HangUp = {};
-    struct sigaction Stop = {};
-    CatchSignal(SIGINT, RestoreTerminalAndDie, SA_RESETHAND, &Interrupt);
-    CatchSignal(SIGQUIT, RestoreTerminalAndDie, SA_RESETHAND, &Quit);
-    CatchSignal(SIGTERM, RestoreTerminalAndDie, SA_RESETHAND, &Terminate);
-    CatchSignal(SIGHUP, RestoreTerminalAndDie, SA_RESETHAND, &HangUp);
-    CatchSignal(SIGTSTP, RestoreTerminalAndStop, 0, &Stop);
-
-    // Keys typed before the prompt appears must not end the pause.
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    std::fputs("Press any key to continue . . . ", stdout);
+    CatchPauseSignals();
+    EnterOneKeyMode();
+    Settle();
+    EnterOneKeyMode();
+    std::fputs(PausePrompt, stdout);
     Flush();
-    tcsetattr(STDIN_FILENO, TCSANOW, &OneKeyTerminal);
     const bool GotKey = ReadOneKey();
     const int Error = errno;
-    // A key such as an arrow sends several bytes; the rest must not reach the shell.
-    tcflush(STDIN_FILENO, TCIFLUSH);
-
-    // The handlers go before the terminal is put back, with the signals held
-    // meanwhile, so that none of them can set the one-key mode again.
-    sigset_t Held;
-    sigemptyset(&Held);
-    sigaddset(&Held, SIGINT);
-    sigaddset(&Held, SIGQUIT);
-    sigaddset(&Held, SIGTERM);
-    sigaddset(&Held, SIGHUP);
-    sigaddset(&Held, SIGTSTP);
-    sigset_t Before;
-    sigprocmask(SIG_BLOCK, &Held, &Before);
-    sigaction(SIGINT, &Interrupt, nullptr);
-    sigaction(SIGQUIT, &Quit, nullptr);
-    sigaction(SIGTERM, &Terminate, nullptr);
-    sigaction(SIGHUP, &HangUp, nullptr);
-    sigaction(SIGTSTP, &Stop, nullptr);
-    tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
-    sigprocmask(SIG_SETMASK, &Before, nullptr);
+    ReleasePauseSignals();
 
     if (!GotKey) {
         errno = Error;
@@ -281,6 +365,7 @@ static void EndOfInput()
 {
     LineEnd();
     SayFarewell();
+    CloseOutput();
     std::exit(0);
 }
 
@@ -442,5 +527,6 @@ int main()
     }
     SayFarewell();
     PauseAtEnd();
+    CloseOutput();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,22 +34,37 @@ public:
     ExecImage(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv) : args_(argv)
     {
         for (char **entry = environ; *entry != nullptr; ++entry)
-            env_.emplace_back(*entry);
+            if (!Replaced(*entry, extraEnv))
+                env_.emplace_back(*entry);
         env_.insert(env_.end(), extraEnv.begin(), extraEnv.end());
         argp_ = NullTerminated(args_);
         envp_ = NullTerminated(env_);
     }
 
     // Replaces the forked child with the program; exit status 127 if it cannot.
-    // The test itself ignores SIGPIPE; the program starts with the default.
+    // The test itself ignores SIGPIPE, and a test started in the background
+    // by a shell without job control ignores SIGINT and SIGQUIT; the program
+    // starts with all three at their default.
     [[noreturn]] void Exec()
     {
         std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGQUIT, SIG_DFL);
         execve(argp_[0], argp_.data(), envp_.data());
         _exit(127);
     }
 
 private:
+    // Whether an entry of the test's environment has a new value in extraEnv.
+    static bool Replaced(const std::string &entry, const std::vector<std::string> &extraEnv)
+    {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        for (const std::string &extra : extraEnv)
+            if (extra.compare(0, name.size(), name) == 0)
+                return true;
+        return false;
+    }
+
     static std::vector<char *> NullTerminated(std::vector<std::string> &items)
     {
         std::vector<char *> pointers;
@@ -87,6 +103,26 @@ void IgnoreBrokenPipes()
 
 }  // namespace
 
+std::string Visible(const std::string &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string shown = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '"' || c == '\\')
+            shown += std::string("\\") + c;
+        else if (byte < 0x20 || byte == 0x7f)
+            shown += std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+        else
+            shown += c;
+    }
+    return shown + "\"";
+}
+
 Child Child::OverPipes(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
                        bool nonBlockingInput)
 {
@@ -117,7 +153,8 @@ Child Child::OverPipes(const std::vector<std::string> &argv, const std::vector<s
     return child;
 }
 
-Child Child::OnTerminal(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv)
+Child Child::OnTerminal(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+                        OnPipes pipes)
 {
     IgnoreBrokenPipes();
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -127,6 +164,10 @@ Child Child::OnTerminal(const std::vector<std::string> &argv, const std::vector<
     const int terminal = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0)
         Fail("open " + name);
+    int in[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    if ((pipes.input && pipe2(in, O_CLOEXEC) != 0) || (pipes.errors && pipe2(err, O_CLOEXEC) != 0))
+        Fail("pipe");
     ExecImage image(argv, extraEnv);
 
     const pid_t pid = ForkOrFail();
@@ -135,9 +176,9 @@ Child Child::OnTerminal(const std::vector<std::string> &argv, const std::vector<
         const int own = open(name.c_str(), O_RDWR);
         if (own < 0 || ioctl(own, TIOCSCTTY, 0) != 0)
             _exit(126);
-        dup2(own, STDIN_FILENO);
+        dup2(pipes.input ? in[0] : own, STDIN_FILENO);
         dup2(own, STDOUT_FILENO);
-        dup2(own, STDERR_FILENO);
+        dup2(pipes.errors ? err[1] : own, STDERR_FILENO);
         image.Exec();
     }
     Child child;
@@ -146,13 +187,22 @@ Child Child::OnTerminal(const std::vector<std::string> &argv, const std::vector<
     child.output_fd_ = master;
     child.terminal_ = terminal;
     child.onTerminal_ = true;
+    if (pipes.input) {
+        close(in[0]);
+        child.input_ = in[1];
+        fcntl(child.input_, F_SETFL, O_NONBLOCK);
+    }
+    if (pipes.errors) {
+        close(err[1]);
+        child.errors_fd_ = err[0];
+    }
     return child;
 }
 
 Child::Child(Child &&other) noexcept
     : pid_(other.pid_), input_(other.input_), output_fd_(other.output_fd_),
       errors_fd_(other.errors_fd_), terminal_(other.terminal_), onTerminal_(other.onTerminal_),
-      reaped_(other.reaped_), status_(other.status_), output_(std::move(other.output_)),
+      reaped_(other.reaped_), status_(other.status_), cpu_(other.cpu_), output_(std::move(other.output_)),
       errors_(std::move(other.errors_))
 {
     other.pid_ = -1;
@@ -195,10 +245,20 @@ void Child::Send(const std::string &text)
 
 void Child::CloseInput()
 {
-    if (onTerminal_ || input_ < 0)
+    if (input_ < 0 || input_ == output_fd_)
         return;
     close(input_);
     input_ = -1;
+}
+
+void Child::HangUp()
+{
+    if (!onTerminal_ || output_fd_ < 0)
+        return;
+    if (input_ == output_fd_)
+        input_ = -1;
+    close(output_fd_);
+    output_fd_ = -1;
 }
 
 void Child::CloseOutput()
@@ -264,10 +324,15 @@ void Child::Reap(bool block)
     if (reaped_ || pid_ <= 0)
         return;
     pid_t done;
+    rusage usage{};
     do
-        done = waitpid(pid_, &status_, block ? 0 : WNOHANG);
+        done = wait4(pid_, &status_, block ? 0 : WNOHANG, &usage);
     while (done < 0 && errno == EINTR);
     reaped_ = done == pid_;
+    if (reaped_) {
+        const auto millis = [](const timeval &t) { return Millis(t.tv_sec * 1000 + t.tv_usec / 1000); };
+        cpu_ = millis(usage.ru_utime) + millis(usage.ru_stime);
+    }
 }
 
 bool Child::StillRunningAfter(Millis wait)
@@ -292,7 +357,11 @@ std::string Child::Describe()
         state = "killed by signal " + std::to_string(WTERMSIG(status_)) + " (" + strsignal(WTERMSIG(status_)) + ")";
     else
         state = "ended with wait status " + std::to_string(status_);
-    return "the program is " + state + "; its standard error: \"" + errors_ + "\"";
+    std::string description = "the program is " + state + "; its standard error: " + Visible(errors_);
+    if (onTerminal_)
+        description += "; its terminal showed, at the end: " +
+                       Visible(output_.substr(output_.size() > 400 ? output_.size() - 400 : 0));
+    return description;
 }
 
 void Child::Signal(int signal)
@@ -325,6 +394,7 @@ Ending Child::Finish(Millis bound)
         ending.code = ending.exited ? WEXITSTATUS(status_) : -1;
         ending.signaled = WIFSIGNALED(status_);
         ending.signal = ending.signaled ? WTERMSIG(status_) : 0;
+        ending.cpu = cpu_;
     }
     return ending;
 }

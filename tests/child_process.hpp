@@ -26,21 +26,36 @@ struct Ending {
     int code = -1;
     bool signaled = false;
     int signal = 0;
+    Millis cpu{0};          // processor time the child used, user and system
 };
+
+// Which of a child's standard streams go to a pipe of the test's instead of
+// its terminal.
+struct OnPipes {
+    bool input = false;
+    bool errors = false;
+};
+
+// Text with its line ends, escapes and other control characters written out,
+// in double quotes, for failure messages.
+std::string Visible(const std::string &text);
 
 class Child {
 public:
     // Starts argv[0] with its input, output and errors on three pipes; extraEnv
-    // entries ("NAME=value") are added to the test's own environment. With
+    // entries ("NAME=value") are added to the test's own environment, or
+    // replace its entries of the same name. With
     // nonBlockingInput the child's end of its input pipe is non-blocking, as
-    // some parents leave it. The child starts with SIGPIPE at its default.
+    // some parents leave it. The child starts with SIGPIPE, SIGINT and SIGQUIT
+    // at their default.
     static Child OverPipes(const std::vector<std::string> &argv,
                            const std::vector<std::string> &extraEnv = {},
                            bool nonBlockingInput = false);
     // Starts argv[0] in a session of its own, on a new pseudo-terminal that is
-    // its controlling terminal and its input, output and errors.
+    // its controlling terminal and its input, output and errors, but for the
+    // streams that pipes says go to a pipe.
     static Child OnTerminal(const std::vector<std::string> &argv,
-                            const std::vector<std::string> &extraEnv = {});
+                            const std::vector<std::string> &extraEnv = {}, OnPipes pipes = {});
 
     Child(Child &&other) noexcept;
     Child &operator=(Child &&) = delete;
@@ -53,6 +68,9 @@ public:
     void Send(const std::string &text);
     // Closes the child's input, so that it reads end of input (pipes only).
     void CloseInput();
+    // Closes the terminal's own side, as a terminal window that is closed
+    // does: the terminal hangs up (on a terminal only).
+    void HangUp();
     // Closes the test's end of the child's output, as a reader that goes away
     // does (pipes only); what the child writes after this fails.
     void CloseOutput();
@@ -71,13 +89,15 @@ public:
     Ending Finish(Millis bound);
 
     // How the child stands, for failure messages: still running, or how it
-    // ended, and what it wrote to standard error.
+    // ended, and what it wrote to standard error; on a terminal, the end of
+    // what the terminal showed, standard error included.
     std::string Describe();
 
     const std::string &Output() const { return output_; }
     const std::string &Errors() const { return errors_; }
     // The terminal's own side, kept open by the test to look at its modes.
     int TerminalFd() const { return terminal_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     Child() = default;
@@ -94,6 +114,7 @@ private:
     bool onTerminal_ = false;
     bool reaped_ = false;
     int status_ = 0;
+    Millis cpu_{0};
     std::string output_;
     std::string errors_;
 };

@@ -39,11 +39,6 @@ std::vector<Question> QuestionsSeededWith(long seconds)
     return questions;
 }
 
-bool SameQuestion(const Question &a, const Question &b)
-{
-    return a.num == b.num && a.num2 == b.num2;
-}
-
 }  // namespace
 
 // Every number of right answers, 0 to 10, against its grade mark. The right
@@ -176,9 +171,7 @@ TEST(Drill, EveryAttemptIsSeededFromTheClockAndDrawsNumFirst)
     for (int attempt = 0; attempt < 2; ++attempt) {
         for (const Question &expected : want) {
             const Question q = s.Ask();
-            EXPECT_TRUE(SameQuestion(q, expected))
-                << "attempt " << attempt << ": asked " << q.num << " * " << q.num2 << ", expected "
-                << expected.num << " * " << expected.num2;
+            EXPECT_EQ(q, expected) << "attempt " << attempt;
             s.Answer(q, true);
         }
         s.Score(10);
@@ -202,7 +195,7 @@ TEST_P(TextAtQuestion, AsksTheSameQuestionAgain)
     s.Type(GetParam());
     s.AskedForNumber();
     const Question again = s.QuestionLine();
-    EXPECT_TRUE(SameQuestion(q, again));
+    EXPECT_EQ(again, q);
     s.Type(std::to_string(q.Product()) + "\n");
     s.Right(q);
     for (int i = 1; i < 10; ++i)
@@ -216,7 +209,8 @@ TEST_P(TextAtQuestion, AsksTheSameQuestionAgain)
 
 INSTANTIATE_TEST_SUITE_P(NotANumber, TextAtQuestion,
                          testing::Values("abc\n", "-\n", "+x\n", "#\n", "yes\n", "- 5\n", "abc 12 13\n",
-                                         std::string("\0\n", 2), "\xc3\xab\n", "  x\r\n", "x\r", "abc 12\r"));
+                                         std::string("\0\n", 2), "\xc3\xab\n", "  x\r\n", "x\r", "abc 12\r",
+                                         "-\r", "+\r"));
 
 // Input whose lines end with a CR alone: after text that is not a number only
 // that line is dropped, and the answers on the following lines still count.
@@ -226,7 +220,7 @@ TEST(Drill, CarriageReturnsAloneEndLinesToo)
     const Question q = s.Ask();
     s.Type("x\r" + std::to_string(q.Product()) + "\r");
     s.AskedForNumber();
-    EXPECT_TRUE(SameQuestion(q, s.QuestionLine()));
+    EXPECT_EQ(s.QuestionLine(), q);
     s.Right(q);
     for (int i = 1; i < 10; ++i) {
         const Question next = s.Ask();
@@ -254,7 +248,7 @@ TEST_P(TextAfterANumber, IsLeftForTheNextRead)
     s.Right(first);
     const Question second = s.Ask();
     s.AskedForNumber();
-    EXPECT_TRUE(SameQuestion(second, s.QuestionLine()));
+    EXPECT_EQ(s.QuestionLine(), second);
     s.Answer(second, false);
     for (int i = 2; i < 10; ++i)
         s.Answer(s.Ask(), false);
@@ -346,7 +340,7 @@ TEST(EndOfInput, RightAfterTextThatIsNotANumber)
     s.Type("abc");
     s.Process().CloseInput();
     s.AskedForNumber();
-    EXPECT_TRUE(SameQuestion(q, s.QuestionLine()));
+    EXPECT_EQ(s.QuestionLine(), q);
     s.Farewell();
     s.End();
 }
@@ -382,7 +376,7 @@ TEST(EndOfInput, AfterASignWithNoDigits)
     s.Type("-");
     s.Process().CloseInput();
     s.AskedForNumber();
-    EXPECT_TRUE(SameQuestion(q, s.QuestionLine()));
+    EXPECT_EQ(s.QuestionLine(), q);
     s.Farewell();
     s.End();
 }

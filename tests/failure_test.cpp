@@ -2,6 +2,7 @@
 // Read and write errors: an output that cannot be written and an input that
 // cannot be read stop the drill at once with one line on standard error and
 // status 1, while input that is merely not ready yet is waited for.
+#include "ending_checks.hpp"
 #include "session.hpp"
 
 #include <csignal>
@@ -12,7 +13,10 @@
 
 using drilltest::Child;
 using drilltest::Ending;
+using drilltest::ExitedWith;
+using drilltest::KilledBy;
 using drilltest::Millis;
+using drilltest::OnPipes;
 using drilltest::Session;
 
 namespace {
@@ -44,9 +48,7 @@ TEST_P(BrokenStreamTest, StopsAtOnceWithTheErrorAndStatusOne)
     Child child = Redirected(stream.redirection);
     child.Send("0 0 0 0 0 0 0 0 0 0\n0\n0 0 0 0 0 0 0 0 0 0\n1\n");
     const Ending ending = child.Finish(Millis(5000));
-    ASSERT_FALSE(ending.timedOut) << child.Output();
-    EXPECT_TRUE(ending.exited);
-    EXPECT_EQ(ending.code, 1);
+    ASSERT_TRUE(ExitedWith(child, ending, 1)) << "output: " << child.Output();
     EXPECT_EQ(child.Errors(), stream.message);
     if (stream.asksFirst) {
         ASSERT_EQ(child.Output().size(), 18u) << child.Output();
@@ -76,11 +78,68 @@ TEST(ReaderGoesAway, WithBrokenPipesIgnoredTheDrillEndsWithStatusOne)
         answers += "0 ";
     child.Send(answers);
     const Ending ending = child.Finish(Millis(5000));
-    ASSERT_FALSE(ending.timedOut) << "the drill went on writing into a broken pipe";
-    EXPECT_TRUE(ending.exited);
-    EXPECT_EQ(ending.code, 1);
+    ASSERT_TRUE(ExitedWith(child, ending, 1)) << "the drill went on writing into a broken pipe?";
     EXPECT_EQ(child.Errors(), "shumezimi: write error: Broken pipe\n");
 }
+
+// The reader goes away and then input ends: the only writes left are the
+// line end and the farewell, whose failure must still give status 1.
+TEST(ReaderGoesAway, ThenEndOfInputStillGivesTheWriteError)
+{
+    Child child = Child::OverPipes({"/bin/sh", "-c", "trap '' PIPE; exec \"$0\"", SHUMEZIMI_PROGRAM});
+    ASSERT_TRUE(child.ReadUntilContains(" = ", Millis(5000)));
+    child.CloseOutput();
+    child.CloseInput();
+    const Ending ending = child.Finish(Millis(5000));
+    ASSERT_TRUE(ExitedWith(child, ending, 1));
+    EXPECT_EQ(child.Errors(), "shumezimi: write error: Broken pipe\n");
+}
+
+// Output on a terminal that goes away while the drill waits for the tenth
+// answer, which then comes on a pipe (with SIGHUP ignored, as under nohup):
+// the feedback, the score line and the replay prompt all end in line ends,
+// each written as it ends, so the failed write shows in the stream's error
+// state rather than in a flush. The drill must stop at once, not go on to
+// wait for a reply.
+TEST(TerminalGoesAway, WhileAnswersComeOnAPipeTheDrillEndsWithStatusOne)
+{
+    Child child = Child::OnTerminal({"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", SHUMEZIMI_PROGRAM}, {},
+                                    OnPipes{true, true});
+    child.Send("0 0 0 0 0 0 0 0 0\n");
+    std::size_t at = 0;
+    for (int question = 1; question <= 10; ++question) {
+        ASSERT_TRUE(child.ReadUntilContains("Zgjidhe :", Millis(5000), at)) << "question " << question << ": "
+                                                                            << child.Describe();
+        at = child.Output().find("Zgjidhe :", at) + 1;
+    }
+    ASSERT_TRUE(child.ReadUntilContains(" = ", Millis(5000), at)) << child.Describe();
+    child.HangUp();
+    child.Send("0\n");
+    const Ending ending = child.Finish(Millis(3000));
+    ASSERT_TRUE(ExitedWith(child, ending, 1));
+    EXPECT_EQ(child.Errors(), "shumezimi: write error: Input/output error\n");
+}
+
+// A write error that the file system reports only when standard output is
+// closed, at either normal end of the drill, is a write error too.
+class ErrorAtClose : public testing::TestWithParam<std::string> {};
+
+TEST_P(ErrorAtClose, IsAWriteErrorWithStatusOne)
+{
+    // Preloaded by name, with its folder on the library path: LD_PRELOAD splits at spaces.
+    Session s({SHUMEZIMI_PROGRAM}, drilltest::PreloadEnvironment(FAILING_CLOSE_LIBRARY));
+    s.Answer(s.Ask(), true);
+    s.Ask();
+    s.Type(GetParam());
+    s.Process().CloseInput();
+    const Ending ending = s.Process().Finish(Millis(5000));
+    ASSERT_TRUE(ExitedWith(s.Process(), ending, 1));
+    EXPECT_EQ(s.Process().Errors(), "shumezimi: write error: Input/output error\n");
+    EXPECT_EQ(s.Process().Output().substr(s.Process().Output().size() - 14), "Faliminderit!\n");
+}
+
+// The last eight answers and the reply 1, or end of input at the second question.
+INSTANTIATE_TEST_SUITE_P(Ends, ErrorAtClose, testing::Values("0 0 0 0 0 0 0 0 0\n1\n", ""));
 
 TEST(ReaderGoesAway, WithBrokenPipesAtTheirDefaultTheDrillDiesBySigpipe)
 {
@@ -89,9 +148,7 @@ TEST(ReaderGoesAway, WithBrokenPipesAtTheirDefaultTheDrillDiesBySigpipe)
     child.CloseOutput();
     child.Send("0 0 0 0 0 0 0 0 0 0\n0\n");
     const Ending ending = child.Finish(Millis(5000));
-    ASSERT_FALSE(ending.timedOut);
-    EXPECT_TRUE(ending.signaled);
-    EXPECT_EQ(ending.signal, SIGPIPE);
+    EXPECT_TRUE(KilledBy(child, ending, SIGPIPE));
 }
 
 // Input that is not ready when the drill first reads it is waited for: the
@@ -119,4 +176,29 @@ TEST(NonBlockingInput, IsWaitedForAndNothingTypedIsLost)
     s.ReplayPromptAgain();
     s.Farewell();
     s.End();
+}
+
+// Input waited for and then ended: end of input as at any read.
+TEST(NonBlockingInput, WaitedForAndThenEndedSaysGoodbye)
+{
+    Session s(Child::OverPipes({SHUMEZIMI_PROGRAM}, {}, true));
+    s.Answer(s.Ask(), true);
+    s.Ask();
+    ASSERT_TRUE(s.Process().StillRunningAfter(Millis(300))) << "the drill did not wait for its input";
+    s.Process().CloseInput();
+    s.Farewell();
+    s.End();
+}
+
+// The wait for input that is not ready yet sleeps: it does not spin.
+TEST(NonBlockingInput, TheWaitUsesAlmostNoProcessorTime)
+{
+    Session s(Child::OverPipes({SHUMEZIMI_PROGRAM}, {}, true));
+    s.Ask();
+    ASSERT_TRUE(s.Process().StillRunningAfter(Millis(500))) << "the drill did not wait for its input";
+    s.Process().CloseInput();
+    s.Farewell();
+    s.End();
+    const Ending ending = s.Process().Finish(Millis(5000));
+    EXPECT_LT(ending.cpu.count(), 100) << "milliseconds of processor time for a whole run with a wait of 500 ms";
 }

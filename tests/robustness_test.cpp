@@ -3,7 +3,8 @@
 // always end by itself, with status 0, nothing on standard error, bounded
 // output and a well-formed transcript that ends with the farewell.
 #include "child_process.hpp"
-#include "transcript.hpp"
+#include "ending_checks.hpp"
+#include "transcript_reader.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 using drilltest::Child;
 using drilltest::CheckTranscript;
 using drilltest::Ending;
+using drilltest::ExitedWith;
 using drilltest::Millis;
 using drilltest::TranscriptCheck;
 
@@ -120,9 +122,7 @@ TEST(RandomInput, EveryStreamEndsByItselfWithAWellFormedTranscript)
         child.Send(stream);
         child.CloseInput();
         const Ending ending = child.Finish(Millis(10000));
-        ASSERT_FALSE(ending.timedOut) << "the program did not end by itself";
-        ASSERT_TRUE(ending.exited);
-        ASSERT_EQ(ending.code, 0);
+        ASSERT_TRUE(ExitedWith(child, ending, 0)) << "the program did not end by itself with status 0";
         ASSERT_EQ(child.Errors(), "");
         // Each byte of input can cause at most a request and a question again,
         // or a feedback line and the next question.
@@ -161,9 +161,7 @@ TEST(Soak, TwentyThousandTypedAheadAttemptsAreAllScoredRight)
     child.Send(stream);
     child.CloseInput();
     const Ending ending = child.Finish(Millis(120000));
-    ASSERT_FALSE(ending.timedOut);
-    ASSERT_TRUE(ending.exited);
-    ASSERT_EQ(ending.code, 0);
+    ASSERT_TRUE(ExitedWith(child, ending, 0));
     ASSERT_EQ(child.Errors(), "");
 
     const TranscriptCheck check = CheckTranscript(child.Output());

@@ -6,8 +6,9 @@
 #pragma once
 
 #include "child_process.hpp"
-#include "transcript.hpp"
+#include "drill_texts.hpp"
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,17 @@ struct Question {
     int num2 = 0;
     int Product() const { return num * num2; }
 };
+
+inline bool operator==(const Question &a, const Question &b)
+{
+    return a.num == b.num && a.num2 == b.num2;
+}
+
+// Shown in failure messages as the drill shows it.
+inline std::ostream &operator<<(std::ostream &out, const Question &q)
+{
+    return out << FactorsText(q.num, q.num2);
+}
 
 class Session {
 public:
@@ -53,21 +65,21 @@ public:
     // Checks the header and the open question line, and returns the factors.
     Question Ask()
     {
-        Expect("Zgjidhe :\n");
+        Expect(kQuestionHeader);
         return QuestionLine();
     }
 
     // Checks an open question line "N * M = " and returns its factors.
     Question QuestionLine()
     {
-        child_.ReadAtLeast(seen_ + 8, bound_);
-        const std::string line = child_.Output().substr(seen_, 8);
-        if (line.size() != 8 || !IsDigit(line[0]) || line.substr(1, 3) != " * " || !IsDigit(line[4]) ||
-            line.substr(5) != " = ")
-            throw std::runtime_error("expected a question line at byte " + std::to_string(seen_) +
-                                     ", got: " + Visible(line) + "; " + child_.Describe());
-        seen_ += 8;
-        return Question{line[0] - '0', line[4] - '0'};
+        child_.ReadAtLeast(seen_ + kQuestionLineSize, bound_);
+        Question q;
+        if (!ReadQuestionLine(child_.Output(), seen_, q.num, q.num2))
+            throw std::runtime_error("expected a question line at byte " + std::to_string(seen_) + ", got: " +
+                                     Visible(child_.Output().substr(seen_, kQuestionLineSize)) + "; " +
+                                     child_.Describe());
+        seen_ += kQuestionLineSize;
+        return q;
     }
 
     // Types text, as the learner would, including any newline it needs.
@@ -76,29 +88,29 @@ public:
     // Checks the feedback for a right answer, shown as the number read.
     void Right(const Question &q, const std::string &shown)
     {
-        Expect("\nsakte! \"" + Factors(q) + "\"eshte " + shown + "\n");
+        Expect(RightFeedback(q.num, q.num2, shown));
     }
     void Right(const Question &q) { Right(q, std::to_string(q.Product())); }
 
     // Checks the feedback for a wrong answer, which gives the right product.
     void Wrong(const Question &q)
     {
-        Expect("\njo e sakte! Sakte eshte \"" + Factors(q) + " = " + std::to_string(q.Product()) + "\n");
+        Expect(WrongFeedback(q.num, q.num2));
     }
 
     // Checks the message that asks again for a whole number.
-    void AskedForNumber() { Expect("Ju lutem shkruani nje numer te plote.\n"); }
+    void AskedForNumber() { Expect(kAskForNumber); }
 
     // Checks the score line for an attempt.
-    void Score(int correct) { Expect("\n" + std::to_string(correct) + " prej 10" + MarkFor(correct) + "\n"); }
+    void Score(int correct) { Expect(ScoreLine(correct)); }
 
     // Checks the replay prompt, with the empty line before it.
-    void ReplayPrompt() { Expect("\n" + Prompt()); }
+    void ReplayPrompt() { Expect("\n" + kReplayPrompt); }
     // Checks the replay prompt as it is written again after text that is not a number.
-    void ReplayPromptAgain() { Expect(Prompt()); }
+    void ReplayPromptAgain() { Expect(kReplayPrompt); }
 
     // Checks the line end and the farewell that close the drill.
-    void Farewell() { Expect("\nFaliminderit!\n"); }
+    void Farewell() { Expect(kFarewell); }
 
     // Answers one question right or wrong, and checks the feedback.
     void Answer(const Question &q, bool right)
@@ -170,13 +182,6 @@ public:
     Child &Process() { return child_; }
 
 private:
-    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-    static std::string Factors(const Question &q)
-    {
-        return std::to_string(q.num) + " * " + std::to_string(q.num2);
-    }
-    static std::string Prompt() { return "Wanna try again? [0=Yes][1=No]\n"; }
-
     std::string OnTheWire(const std::string &text) const
     {
         std::string wire;
@@ -186,22 +191,6 @@ private:
             else
                 wire += c;
         return wire;
-    }
-
-    static std::string Visible(const std::string &text)
-    {
-        std::string shown = "\"";
-        for (char c : text) {
-            if (c == '\n')
-                shown += "\\n";
-            else if (c == '\r')
-                shown += "\\r";
-            else if (c == '"')
-                shown += "\\\"";
-            else
-                shown += c;
-        }
-        return shown + "\"";
     }
 
     Child child_;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The 32-bit Windows build, run under Wine over pipes: the transcript must be
+// The 32-bit Windows build, run under Wine. Over pipes the transcript must be
 // the same as on Linux but for Windows' CR LF line ends, and at the end the
-// command interpreter's own PAUSE must run.
+// command interpreter's own PAUSE must run. On a pseudo-terminal, where Wine
+// gives the exe a real console, the keys typed before PAUSE's prompt, and in
+// the settle time after the farewell, must not end PAUSE.
+#include "ending_checks.hpp"
 #include "session.hpp"
 
 #include <cstdlib>
@@ -9,12 +12,17 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 using drilltest::Child;
 using drilltest::Ending;
+using drilltest::ExitedWith;
+using drilltest::kWinePausePrompt;
 using drilltest::Millis;
 using drilltest::Question;
 using drilltest::Session;
+using drilltest::Visible;
 
 namespace {
 
@@ -55,6 +63,29 @@ Session WindowsSession()
     return Session({WINE_PROGRAM, SHUMEZIMI_WINDOWS_PROGRAM}, {}, "\r\n", kWineBound);
 }
 
+// What Wine's console shows on a terminal, without its escape sequences: it
+// hides and shows the cursor, clears to the end of the line, and moves the
+// cursor forward over a trailing blank instead of writing it.
+std::string ShownOnTheTerminal(const std::string &raw)
+{
+    std::string shown;
+    for (std::size_t at = 0; at < raw.size(); ++at) {
+        if (raw.compare(at, 2, "\x1b[") != 0) {
+            shown += raw[at];
+            continue;
+        }
+        std::size_t end = at + 2;
+        while (end < raw.size() && (raw[end] < '@' || raw[end] > '~'))
+            ++end;
+        if (end < raw.size() && raw[end] == 'C') {
+            const std::string count = raw.substr(at + 2, end - at - 2);
+            shown += std::string(count.empty() ? 1 : std::stoul(count), ' ');
+        }
+        at = end;
+    }
+    return shown;
+}
+
 }  // namespace
 
 TEST(Windows, FullSessionWithReplayEndsWithTheInterpretersPause)
@@ -66,8 +97,8 @@ TEST(Windows, FullSessionWithReplayEndsWithTheInterpretersPause)
     s.Attempt(10);
     s.Type("1\n");
     s.Farewell();
-    // The interpreter's own prompt; its wording differs between Windows and Wine.
-    EXPECT_EQ(s.Finish().rfind("Press any key to continue", 0), 0u);
+    // The interpreter's own prompt, as Wine words it, and nothing after it.
+    EXPECT_EQ(s.Finish(), kWinePausePrompt);
 }
 
 TEST(Windows, TextAndNumbersOutOfRangeAtAQuestion)
@@ -77,7 +108,7 @@ TEST(Windows, TextAndNumbersOutOfRangeAtAQuestion)
     s.Type("abc 12\r\n");
     s.AskedForNumber();
     const Question again = s.QuestionLine();
-    EXPECT_EQ(q.num * 10 + q.num2, again.num * 10 + again.num2);
+    EXPECT_EQ(again, q);
     s.Type("99999999999\n");
     s.Wrong(q);
     for (int i = 1; i < 10; ++i)
@@ -86,7 +117,7 @@ TEST(Windows, TextAndNumbersOutOfRangeAtAQuestion)
     s.ReplayPrompt();
     s.Type("-1\n");
     s.Farewell();
-    EXPECT_EQ(s.Finish().rfind("Press any key to continue", 0), 0u);
+    EXPECT_EQ(s.Finish(), kWinePausePrompt);
 }
 
 TEST(Windows, EndOfInputAtAQuestionEndsWithoutPause)
@@ -98,6 +129,74 @@ TEST(Windows, EndOfInputAtAQuestionEndsWithoutPause)
     s.Farewell();
     s.End();
 }
+
+// An input that cannot be read (a folder) stops the drill with the read
+// error, rather than being waited for.
+TEST(Windows, AnInputThatCannotBeReadIsAReadError)
+{
+    Child child = Child::OverPipes({"/bin/sh", "-c", "exec \"$0\" \"$1\" </", WINE_PROGRAM, SHUMEZIMI_WINDOWS_PROGRAM});
+    // The prefix is set up by now: a drill that waited would not end.
+    const Ending ending = child.Finish(Millis(30000));
+    ASSERT_TRUE(ExitedWith(child, ending, 1)) << "output: " << Visible(child.Output());
+    EXPECT_EQ(child.Errors(), "shumezimi: read error: Invalid argument\r\n");
+    EXPECT_EQ(child.Output().substr(0, 11), "Zgjidhe :\r\n");
+}
+
+// The reply, and keys typed with it or soon after it on the console.
+struct KeysAfterTheReply {
+    std::string reply;  // typed at the replay prompt
+    Millis after;       // how long after the reply
+    std::string key;    // the next key, if any
+};
+
+void PrintTo(const KeysAfterTheReply &keys, std::ostream *out)
+{
+    *out << testing::PrintToString(keys.reply) << ", then " << testing::PrintToString(keys.key) << " "
+         << keys.after.count() << " ms later";
+}
+
+// Waits, bounded, until Wine's console has set the terminal to hand it each
+// key as it comes; before that, the terminal would turn Enter into a line feed.
+bool TakesKeysOneByOne(const Child &child)
+{
+    for (int i = 0; i < 1000; ++i) {
+        termios modes{};
+        if (tcgetattr(child.TerminalFd(), &modes) == 0 && (modes.c_lflag & ICANON) == 0 &&
+            (modes.c_iflag & ICRNL) == 0)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+class OnAConsole : public testing::TestWithParam<KeysAfterTheReply> {};
+
+TEST_P(OnAConsole, PauseWaitsForAKeyPressedAfterItsPrompt)
+{
+    Child child = Child::OnTerminal({WINE_PROGRAM, SHUMEZIMI_WINDOWS_PROGRAM});
+    // The blank after "=" shows as a move of the cursor.
+    ASSERT_TRUE(child.ReadUntilContains(" =", kWineBound)) << child.Describe();
+    ASSERT_TRUE(TakesKeysOneByOne(child)) << child.Describe();
+    child.Send("0 0 0 0 0 0 0 0 0 0\r");
+    ASSERT_TRUE(child.ReadUntilContains("Wanna try again?", Millis(10000))) << child.Describe();
+    child.Send(GetParam().reply);
+    usleep(static_cast<useconds_t>(GetParam().after.count() * 1000));
+    child.Send(GetParam().key);
+    ASSERT_TRUE(child.StillRunningAfter(Millis(1500))) << "a key typed ahead ended PAUSE: " << child.Describe();
+
+    child.Send("x");
+    const Ending ending = child.Finish(Millis(10000));
+    EXPECT_TRUE(ExitedWith(child, ending, 0));
+    const std::string shown = ShownOnTheTerminal(child.Output());
+    const std::size_t farewell = shown.find("Faliminderit!");
+    ASSERT_NE(farewell, std::string::npos) << Visible(shown);
+    EXPECT_EQ(shown.substr(farewell), "Faliminderit!\r\r\n" + kWinePausePrompt) << "raw: " << Visible(child.Output());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, OnAConsole,
+                         testing::Values(KeysAfterTheReply{"1\r\r", Millis(0), ""},
+                                         KeysAfterTheReply{"1\r", Millis(30), "\r"},
+                                         KeysAfterTheReply{"1\r", Millis(100), "\r"}));
 
 int main(int argc, char **argv)
 {

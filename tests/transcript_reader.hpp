@@ -12,13 +12,6 @@
 
 namespace drilltest {
 
-// The grade mark that the score line must show for a number of right answers.
-inline std::string MarkFor(int correct)
-{
-    static const char *const marks[] = {" 1", " 1", " 1", " 2", " 2", " 3", " 3", " 4 ", " 5", " 5", " 5!!"};
-    return marks[correct];
-}
-
 // One question of an attempt, as asked and answered.
 struct AskedQuestion {
     int num = 0;

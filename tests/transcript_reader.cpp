@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: BSD-2-Clause
-#include "transcript.hpp"
+#include "transcript_reader.hpp"
+
+#include "drill_texts.hpp"
 
 namespace drilltest {
 namespace {
-
-const std::string kHeader = "Zgjidhe :\n";
-const std::string kAskForNumber = "Ju lutem shkruani nje numer te plote.\n";
-const std::string kPrompt = "Wanna try again? [0=Yes][1=No]\n";
-const std::string kFarewell = "\nFaliminderit!\n";
 
 // Walks through a transcript, taking expected pieces off its front.
 class Cursor {
@@ -25,14 +22,9 @@ public:
     // An open question line "N * M = " with single-digit factors.
     bool TakeQuestionLine(int &num, int &num2)
     {
-        if (text_.size() < at_ + 8)
+        if (!ReadQuestionLine(text_, at_, num, num2))
             return false;
-        const std::string line = text_.substr(at_, 8);
-        if (!IsDigit(line[0]) || line.compare(1, 3, " * ") != 0 || !IsDigit(line[4]) || line.compare(5, 3, " = ") != 0)
-            return false;
-        num = line[0] - '0';
-        num2 = line[4] - '0';
-        at_ += 8;
+        at_ += kQuestionLineSize;
         return true;
     }
 
@@ -47,8 +39,6 @@ public:
     }
 
 private:
-    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
     const std::string &text_;
     std::size_t at_ = 0;
 };
@@ -57,7 +47,7 @@ private:
 // farewell came in place of feedback. Returns an error, or "".
 std::string TakeQuestion(Cursor &cursor, AskedQuestion &question, bool &ended)
 {
-    if (!cursor.Take(kHeader))
+    if (!cursor.Take(kQuestionHeader))
         return "expected a question header " + cursor.Where();
     if (!cursor.TakeQuestionLine(question.num, question.num2))
         return "expected a question line " + cursor.Where();
@@ -70,12 +60,11 @@ std::string TakeQuestion(Cursor &cursor, AskedQuestion &question, bool &ended)
             return "the question was asked again with other factors " + cursor.Where();
         ++question.retries;
     }
-    const std::string factors = std::to_string(question.num) + " * " + std::to_string(question.num2);
     const std::string product = std::to_string(question.num * question.num2);
-    if (cursor.Take("\nsakte! \"" + factors + "\"eshte " + product + "\n")) {
+    if (cursor.Take(RightFeedback(question.num, question.num2, product))) {
         question.answered = question.right = true;
         question.shown = product;
-    } else if (cursor.Take("\njo e sakte! Sakte eshte \"" + factors + " = " + product + "\n")) {
+    } else if (cursor.Take(WrongFeedback(question.num, question.num2))) {
         question.answered = true;
     } else if (cursor.Take(kFarewell)) {
         ended = true;
@@ -108,19 +97,19 @@ TranscriptCheck CheckTranscript(const std::string &transcript)
         int right = 0;
         for (const AskedQuestion &question : attempt.questions)
             right += question.right ? 1 : 0;
-        if (!cursor.Take("\n" + std::to_string(right) + " prej 10" + MarkFor(right) + "\n")) {
+        if (!cursor.Take(ScoreLine(right))) {
             check.error = "expected the score line for " + std::to_string(right) + " right " + cursor.Where();
             return check;
         }
         attempt.scored = true;
         attempt.score = right;
         check.attempts.push_back(attempt);
-        if (!cursor.Take("\n" + kPrompt)) {
+        if (!cursor.Take("\n" + kReplayPrompt)) {
             check.error = "expected the replay prompt " + cursor.Where();
             return check;
         }
         while (cursor.Take(kAskForNumber)) {
-            if (!cursor.Take(kPrompt)) {
+            if (!cursor.Take(kReplayPrompt)) {
                 check.error = "expected the replay prompt again " + cursor.Where();
                 return check;
             }
