@@ -3,8 +3,9 @@
 // The page's terminal: xterm.js, with a line discipline in front of the drill
 // that behaves as a Unix terminal in line mode does. Typed characters are
 // echoed; Backspace, Ctrl-U and Ctrl-W edit the line; Enter sends it; Ctrl-D
-// sends the line so far, and on an empty line is end of input; Ctrl-C (and
-// Ctrl-\) ends the drill as an interrupt does, echoed as ^C. For the pause the
+// sends the line so far, and on an empty line is end of input; Ctrl-C ends
+// the drill as an interrupt does, echoed as ^C, and Ctrl-\ as a quit does,
+// echoed as ^\. For the pause the
 // drill takes one key, unechoed, without Enter, after a short settle time in
 // which keys are dropped. The drill's newlines are shown as CR LF, as a
 // terminal's output processing does.
