@@ -9,11 +9,20 @@
 #    THIRD-PARTY-NOTICES.txt, all with CR LF line ends for Notepad; it becomes
 #    the zip.
 if(WIN32)
+  # Makes one of the zip's texts from its template, without the template's
+  # own licence line, which is for the source and not for the reader.
+  function(shumezimi_zip_text template output)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template})
+    file(READ ${template} text)
+    string(REGEX REPLACE "^SPDX-License-Identifier: [^\n]*\n" "" text "${text}")
+    file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY NEWLINE_STYLE CRLF)
+  endfunction()
+
   install(TARGETS shumezimi RUNTIME DESTINATION .)
   configure_file(LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt NEWLINE_STYLE CRLF)
-  configure_file(cmake/windows/zip-README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-  configure_file(cmake/windows/zip-THIRD-PARTY-NOTICES.txt.in ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt
-    @ONLY NEWLINE_STYLE CRLF)
+  shumezimi_zip_text(${PROJECT_SOURCE_DIR}/cmake/windows/zip-README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
+  shumezimi_zip_text(${PROJECT_SOURCE_DIR}/cmake/windows/zip-THIRD-PARTY-NOTICES.txt.in
+    ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt
     ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION .)
   return()

@@ -38,7 +38,10 @@ done
 tr -d '\r' <"$work/unpacked/$folder/LICENSE.txt" | cmp - "$licence" || fail "LICENSE.txt is not the licence"
 
 readme=$work/unpacked/$folder/README.txt
-grep -q "^shumezimi .* per Windows / for Windows$cr\$" "$readme" || fail "README.txt lacks its title"
+head -n 1 "$readme" | grep -q "^shumezimi .* per Windows / for Windows$cr\$" ||
+    fail "README.txt does not open with its title: $(head -n 1 "$readme")"
+head -n 1 "$work/unpacked/$folder/THIRD-PARTY-NOTICES.txt" | grep -q "^Third-party notices for shumezimi.exe " ||
+    fail "THIRD-PARTY-NOTICES.txt does not open with its title"
 for line in SHQIP "Si ta nisesh" "Si ta mbyllesh" "Kur Windows paralajmeron" \
             ENGLISH "Starting it" "Leaving it" "When Windows warns"; do
     grep -q "^$line$cr\$" "$readme" || fail "README.txt lacks the heading \"$line\""
