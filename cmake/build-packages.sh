@@ -15,8 +15,9 @@
 # Reproducibly: the time stamps are those of the last commit
 # (SOURCE_DATE_EPOCH, unless it is set already; outside a git checkout, such
 # as an unpacked source package, the Debian changelog's date), and everything
-# is made under umask 022, in UTC (the zip stores local times) and in the C
-# locale, so that neither the builder's umask, time zone nor language shows.
+# is made under umask 022 and in the C locale, so that neither the builder's
+# umask nor language shows (cpack packs in UTC by itself, for the zip's local
+# times: cmake/PackagePreBuild.cmake).
 # Each run builds afresh, in BUILD_DIR/linux, windows and web, so that nothing
 # of an earlier run reaches the downloads. No build takes CFLAGS, CXXFLAGS,
 # CPPFLAGS or LDFLAGS from the environment: the Debian package's come from
@@ -35,7 +36,7 @@ build=$(cd "$build" && pwd)
 packages=$build/packages
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 umask 022
-export TZ=UTC LC_ALL=C
+export LC_ALL=C
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     if [ -e "$src/.git" ]; then
