@@ -229,6 +229,29 @@ INSTANTIATE_TEST_SUITE_P(Outputs, SettleTime,
                                                            : std::string("IntoAPipe");
                          });
 
+// A signal handled during the settle time (SIGCONT, as a shell's fg sends it)
+// cuts the sleep short; the rest of the settle time must still pass, so that
+// an Enter typed after the signal but within the settle time is dropped.
+TEST(SettleTime, GoesOnAfterASignalHandledDuringIt)
+{
+    Child child = Child::OnTerminal({SHUMEZIMI_PROGRAM});
+    child.Send(kWholeAttemptAndReply);
+    ASSERT_TRUE(child.ReadUntilContains(kFarewellShown, Millis(5000))) << child.Describe();
+    const auto farewell = std::chrono::steady_clock::now();
+    usleep(50000);
+    child.Signal(SIGCONT);
+    usleep(100000);
+    child.Send("\r");
+    ASSERT_TRUE(child.ReadUntilContains(kPausePrompt, Millis(5000))) << child.Describe();
+    const auto waited = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - farewell);
+    EXPECT_GE(waited.count(), 200) << "ms from the farewell to the prompt";
+    ASSERT_TRUE(child.StillRunningAfter(Millis(500))) << "the Enter in the settle time ended the pause: "
+                                                      << child.Describe();
+    child.Send("x");
+    EXPECT_TRUE(ExitedWith(child, child.Finish(Millis(5000)), 0));
+    EXPECT_EQ(AfterTheFarewell(child), kPausePrompt + "\r\n");
+}
+
 TEST(Pause, CtrlCEndsTheProgramAndRestoresTheTerminal)
 {
     Child child = Child::OnTerminal({SHUMEZIMI_PROGRAM});
