@@ -27,7 +27,7 @@
 # is: set SHUMEZIMI_MAINTAINER ("Name <address>") and SHUMEZIMI_SOURCE_URL in
 # the environment, and they reach the build's cache variables of those names.
 # Needs cmake, g++, dpkg-dev (and git); MinGW-w64 for the zip; emscripten,
-# nodejs and `npm ci` in web/ for the page.
+# nodejs, librsvg2-bin and `npm ci` in web/ for the page and its site.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-package}

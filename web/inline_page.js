@@ -130,11 +130,16 @@ function favicon() {
 // Its inline scripts run by their hashes; the WebAssembly is compiled;
 // styles are inline, and xterm.js adds some as it runs; the favicon is a
 // data: URL. The WebAssembly is handed in decoded, so nothing is fetched.
+// Served from a web host, the page names its manifest and registers its
+// service worker (install.js), both beside it; the browser takes the
+// manifest's icons as the page's images.
 function policy(hashes) {
   return ["default-src 'none'",
     'script-src ' + hashes.map((hash) => "'sha256-" + hash + "'").join(' ') + " 'wasm-unsafe-eval'",
     "style-src 'unsafe-inline'",
-    'img-src data:',
+    "img-src data: 'self'",
+    "manifest-src 'self'",
+    "worker-src 'self'",
     "base-uri 'none'",
     "form-action 'none'"].join('; ');
 }
@@ -181,6 +186,7 @@ const parts = {
     moduleAsBlock(path.join(xterm, 'lib', 'xterm.mjs'), 'Terminal', 'XtermTerminal') +
     moduleAsBlock(path.join(modules, 'addon-fit', 'lib', 'addon-fit.mjs'), 'FitAddon', 'XtermFitAddon')),
   '@PAGE_JS@': asScript('page.js', read(path.join(here, 'page.js'))),
+  '@INSTALL_JS@': asScript('install.js', read(path.join(here, 'install.js'))),
   '@NOTICES@': notices(),
   '@FAVICON@': favicon(),
 };

@@ -7,6 +7,8 @@
 //   const chromium = await browsers.launchChromium(executable, scratch);
 //   const firefox = await browsers.launchFirefox(executable, scratch);
 //   const webkit = await browsers.startWebKit(driver, miniBrowser, scratch, xvfb);
+//   const server = browsers.siteServer(folder);
+//   const port = await browsers.listenOnLoopback(server);
 //
 // The first two are puppeteer-core browsers (Chromium over the DevTools
 // protocol, Firefox over WebDriver BiDi); the third is a WebDriver session
@@ -16,6 +18,7 @@
 
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
 const net = require('node:net');
 const path = require('node:path');
 const { createRequire } = require('node:module');
@@ -79,6 +82,62 @@ function freePort() {
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
       server.close(() => resolve(port));
+    });
+  });
+}
+
+// The types of the site's files, as a web host gives them.
+const SITE_TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
+  '.js': 'text/javascript; charset=utf-8',
+  '.png': 'image/png',
+};
+
+// A web server of the site in the folder FOLDER, as a web host would serve
+// it, with "/" for its index.html and no caching by the browser: an
+// http.Server, not yet listening, whose `folder` can be changed and which
+// notes the path of every request in `requests`. Its stop() closes it and
+// drops the connections still open, which would otherwise still answer; it
+// can listen again afterwards.
+function siteServer(folder) {
+  const sockets = new Set();
+  const server = http.createServer((request, response) => {
+    const route = decodeURIComponent(new URL(request.url, 'http://host').pathname);
+    server.requests.push(route);
+    const file = path.join(server.folder, route.endsWith('/') ? route + 'index.html' : route);
+    const type = SITE_TYPES[path.extname(file)];
+    if (!file.startsWith(server.folder + path.sep) || type === undefined || !fs.existsSync(file)) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' });
+    response.end(fs.readFileSync(file));
+  });
+  server.folder = path.resolve(folder);
+  server.requests = [];
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  server.stop = () => {
+    const closed = new Promise((resolve) => server.close(resolve));
+    for (const socket of sockets)
+      socket.destroy();
+    return closed;
+  };
+  return server;
+}
+
+// Has SERVER listen on the loopback at PORT (0: one the system picks) and
+// resolves to the port.
+function listenOnLoopback(server, port = 0) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      resolve(server.address().port);
     });
   });
 }
@@ -207,4 +266,5 @@ async function startWebKit(driver, miniBrowser, scratch, xvfbProgram = 'Xvfb') {
   }
 }
 
-module.exports = { WEB_MODULES, requireFromWeb, chromiumArgs, launchChromium, launchFirefox, startWebKit, within };
+module.exports = { WEB_MODULES, requireFromWeb, chromiumArgs, launchChromium, launchFirefox, startWebKit,
+  siteServer, listenOnLoopback, within };

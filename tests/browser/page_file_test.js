@@ -2,9 +2,10 @@
 //
 // The one-file page as built, read as a file: its Content-Security-Policy
 // allows its own inline scripts by their hashes and nothing beyond what the
-// page needs; its licence line holds the notices of everything in it; the
-// favicon is the project's icon; it has a description and a theme colour,
-// and no source map to look for.
+// page needs (served from a web host, that is also its manifest with its
+// icons and its service worker, beside it); its licence line holds the
+// notices of everything in it; the favicon is the project's icon; it has a
+// description and a theme colour, and no source map to look for.
 //
 //   node page_file_test.js INDEX_HTML
 'use strict';
@@ -48,7 +49,8 @@ test('scripts run by the hashes of exactly the inline scripts, and nothing else 
   const policy = directives();
   assert.deepEqual(policy['default-src'], ["'none'"]);
   const scripts = [...page.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
-  assert.equal(scripts.length, 3, 'the page should have its three inline scripts: the drill, the page, xterm.js');
+  assert.equal(scripts.length, 4,
+    'the page should have its four inline scripts: the site\'s registration, the drill, the page, xterm.js');
   const hashes = scripts.map((code) => "'sha256-" + crypto.createHash('sha256').update(code).digest('base64') + "'");
   assert.deepEqual(policy['script-src'], hashes.concat(["'wasm-unsafe-eval'"]));
   assert.doesNotMatch(page, /<script\b[^>]*\bsrc=/, 'a script is loaded from elsewhere');
@@ -60,7 +62,9 @@ test('the rest of the policy is only what the page needs', () => {
     'default-src': ["'none'"],
     'script-src': directives()['script-src'],
     'style-src': ["'unsafe-inline'"],
-    'img-src': ['data:'],
+    'img-src': ['data:', "'self'"],
+    'manifest-src': ["'self'"],
+    'worker-src': ["'self'"],
     'base-uri': ["'none'"],
     'form-action': ["'none'"],
   });

@@ -14,7 +14,6 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
@@ -195,17 +194,9 @@ async function compareSession(page, steps, expectedEnding, consoleSteps = steps)
 before(async () => {
   fs.rmSync(opts.scratch, { recursive: true, force: true });
   fs.mkdirSync(opts.scratch, { recursive: true });
-  const html = fs.readFileSync(opts.page);
-  server = http.createServer((request, response) => {
-    if (request.url === '/' || request.url === '/index.html') {
-      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-      response.end(html);
-    } else {
-      response.writeHead(404);
-      response.end();
-    }
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  // The site the page is in, served as a web host would.
+  server = browsers.siteServer(path.dirname(opts.page));
+  await browsers.listenOnLoopback(server);
   httpUrl = 'http://127.0.0.1:' + server.address().port + '/';
   browser = await browsers.launchChromium(opts.chromium, opts.scratch);
 });
