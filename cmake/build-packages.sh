@@ -28,6 +28,8 @@
 # <address>"), SHUMEZIMI_SOURCE_URL and SHUMEZIMI_HOMEPAGE_URL in the
 # environment, and they reach the build's cache variables of those names
 # (the zip's README.txt names the home address too).
+# Where MinGW-w64 or emscripten is missing, it says so in one line, naming
+# the download it leaves out, and makes the others.
 # Needs cmake, g++, dpkg-dev (and git); MinGW-w64 for the zip; emscripten,
 # nodejs and `npm ci` in web/ for the page.
 set -eu
@@ -96,14 +98,14 @@ if command -v i686-w64-mingw32-g++-posix >/dev/null; then
     (cd "$build/windows" && cpack -G ZIP -B "$packages" >/dev/null)
     drop_cpack_scratch
 else
-    echo "no Windows zip: MinGW-w64 is not installed (package g++-mingw-w64-i686-posix)"
+    echo "MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out the Windows zip shumezimi-$version-win32.zip"
 fi
 
 # The web page, compiled with emscripten.
 if ! command -v emcmake >/dev/null; then
-    echo "no web page: emscripten is not installed (package emscripten)"
+    echo "emscripten is not installed (package emscripten): leaving out the web page shumezimi-$version.html"
 elif [ ! -f "$src/web/node_modules/@xterm/xterm/package.json" ]; then
-    echo "no web page: xterm.js is missing (run \`npm ci\` in web/)"
+    echo "xterm.js is missing (run \`npm ci\` in web/): leaving out the web page shumezimi-$version.html"
 else
     emcmake cmake -S "$src" -B "$build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build/web" >/dev/null
