@@ -14,6 +14,9 @@ file=$4
 count=$5
 shift 5
 fail() { echo "$*"; exit 1; }
+# Flags for this machine's compiler (such as dpkg-buildflags exports) would
+# break the cross-compiler's checks.
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 rm -rf "$work"
 address='https://example.org/shumezimi?lang=sq&v=1'
 case $file in
