@@ -13,9 +13,13 @@ version=$3
 architecture=$4
 fail() { echo "$*"; exit 1; }
 rm -rf "$work"
-mkdir -p "$work/bin"
+mkdir -p "$work"
 
-# Every program on the PATH but the cross-compiler and emscripten's.
+# Every program on the PATH but the cross-compiler and emscripten's, in a
+# folder of their own outside WORK, whose path may hold a space, which make
+# cannot be started from.
+bin=$(mktemp -d)
+trap 'rm -rf "$bin"' EXIT
 hidden='^(i686-w64-mingw32-.*|emcmake|emcc|em\+\+|emconfigure|emmake)$'
 old_ifs=$IFS
 IFS=:
@@ -24,18 +28,18 @@ for folder in $PATH; do
     for program in "$folder"/*; do
         name=${program##*/}
         [ -x "$program" ] && [ ! -d "$program" ] || continue
-        [ -e "$work/bin/$name" ] && continue
+        [ -e "$bin/$name" ] && continue
         printf '%s\n' "$name" | grep -q -E "$hidden" && continue
-        ln -s "$program" "$work/bin/$name"
+        ln -s "$program" "$bin/$name"
     done
 done
 IFS=$old_ifs
 for name in i686-w64-mingw32-g++-posix emcmake; do
-    [ ! -e "$work/bin/$name" ] || fail "$name is still on the PATH"
+    [ ! -e "$bin/$name" ] || fail "$name is still on the PATH"
 done
 
 status=0
-PATH=$work/bin timeout 280 sh "$script" "$work/build" >"$work/output.txt" 2>"$work/errors.txt" || status=$?
+PATH=$bin timeout 280 sh "$script" "$work/build" >"$work/output.txt" 2>"$work/errors.txt" || status=$?
 [ "$status" -eq 0 ] || fail "build-packages.sh failed with status $status: $(cat "$work/output.txt" "$work/errors.txt")"
 notes=$(grep -v "^$work/build/packages/" "$work/output.txt" || true)
 expected="MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out the Windows zip shumezimi-$version-win32.zip
