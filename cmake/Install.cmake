@@ -4,20 +4,39 @@
 #    CMAKE_INSTALL_BINDIR=games), the manual page gzipped in share/man/man6/,
 #    and the licence as a Debian copyright file with the changelog in
 #    share/doc/shumezimi/; the desktop's menu entry in share/applications/,
-#    and the icon in the hicolor theme of share/icons/.
+#    the software centres' entry in share/metainfo/, and the icon in the
+#    hicolor theme of share/icons/.
 #  - Windows: one flat folder, the exe beside LICENSE.txt, README.txt and
 #    THIRD-PARTY-NOTICES.txt, all with CR LF line ends for Notepad; it becomes
 #    the zip.
 if(WIN32)
   # Makes one of the zip's texts from its template, without the template's
-  # own licence line, which is for the source and not for the reader.
+  # own licence line, which is for the source and not for the reader. The
+  # line ends become CR LF after the @VARIABLES@ are filled in, since some
+  # hold lines of their own; the file is written only when it changes.
   function(shumezimi_zip_text template output)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template})
     file(READ ${template} text)
     string(REGEX REPLACE "^SPDX-License-Identifier: [^\n]*\n" "" text "${text}")
-    file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY NEWLINE_STYLE CRLF)
+    string(CONFIGURE "${text}" text @ONLY)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    set(old_text "")
+    if(EXISTS ${output})
+      file(READ ${output} old_text)
+    endif()
+    if(NOT old_text STREQUAL text)
+      file(WRITE ${output} "${text}")
+    endif()
   endfunction()
 
+  # README.txt names the project's home address, on a line of its own in
+  # each language, where the build has one.
+  set(zip_homepage_sq "")
+  set(zip_homepage_en "")
+  if(PROJECT_HOMEPAGE_URL)
+    set(zip_homepage_sq "\nFaqja e projektit:\n    ${PROJECT_HOMEPAGE_URL}")
+    set(zip_homepage_en "\nThe project's home:\n    ${PROJECT_HOMEPAGE_URL}")
+  endif()
   install(TARGETS shumezimi RUNTIME DESTINATION .)
   configure_file(LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt NEWLINE_STYLE CRLF)
   shumezimi_zip_text(${PROJECT_SOURCE_DIR}/cmake/windows/zip-README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
@@ -97,6 +116,40 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/
 # entry stays right wherever the tree is installed or unpacked. The icon: the
 # SVG, and each PNG that cmake/icon/make-icons.sh made, by the size in its name.
 install(FILES cmake/shumezimi.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The software centres' entry (AppStream metainfo): its id is the desktop
+# entry's name, its release the changelog's newest entry with that entry's
+# day, and its home address the project's HOMEPAGE_URL, where there is one.
+set(metainfo_id ${PROJECT_NAME})
+file(STRINGS cmake/debian-changelog changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+if(NOT changelog_trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "cmake/debian-changelog's newest entry has no date: ${changelog_trailer}")
+endif()
+set(release_year ${CMAKE_MATCH_3})
+list(FIND months ${CMAKE_MATCH_2} release_month)
+math(EXPR release_month "${release_month} + 1" OUTPUT_FORMAT DECIMAL)
+math(EXPR release_day "${CMAKE_MATCH_1}")
+if(release_month LESS 1)
+  message(FATAL_ERROR "cmake/debian-changelog's newest entry has an unknown month: ${changelog_trailer}")
+endif()
+string(LENGTH "${release_month}" length)
+if(length EQUAL 1)
+  string(PREPEND release_month 0)
+endif()
+string(LENGTH "${release_day}" length)
+if(length EQUAL 1)
+  string(PREPEND release_day 0)
+endif()
+set(metainfo_release_date ${release_year}-${release_month}-${release_day})
+set(metainfo_homepage "")
+if(PROJECT_HOMEPAGE_URL)
+  string(REPLACE "&" "&amp;" homepage "${PROJECT_HOMEPAGE_URL}")
+  string(REPLACE "<" "&lt;" homepage "${homepage}")
+  set(metainfo_homepage "\n  <url type=\"homepage\">${homepage}</url>")
+endif()
+configure_file(cmake/shumezimi.metainfo.xml.in ${CMAKE_CURRENT_BINARY_DIR}/${metainfo_id}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${metainfo_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES cmake/icon/shumezimi.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 file(GLOB icon_bitmaps RELATIVE ${PROJECT_SOURCE_DIR}/cmake/icon ${PROJECT_SOURCE_DIR}/cmake/icon/shumezimi-*.png)
 foreach(bitmap IN LISTS icon_bitmaps)

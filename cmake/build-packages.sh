@@ -24,8 +24,12 @@
 # dpkg-buildflags here, and the cross-builds take none.
 # Usage: cmake/build-packages.sh [BUILD_DIR]   (default: build-package)
 # A published package names its maintainer, and may name where its source
-# is: set SHUMEZIMI_MAINTAINER ("Name <address>") and SHUMEZIMI_SOURCE_URL in
-# the environment, and they reach the build's cache variables of those names.
+# is and the project's home address: set SHUMEZIMI_MAINTAINER ("Name
+# <address>"), SHUMEZIMI_SOURCE_URL and SHUMEZIMI_HOMEPAGE_URL in the
+# environment, and they reach the build's cache variables of those names
+# (the zip's README.txt names the home address too).
+# Where MinGW-w64 or emscripten is missing, it says so in one line, naming
+# the download it leaves out, and makes the others.
 # Needs cmake, g++, dpkg-dev (and git); MinGW-w64 for the zip; emscripten,
 # nodejs, librsvg2-bin and `npm ci` in web/ for the page and its site.
 set -eu
@@ -72,6 +76,11 @@ fi
 if [ -n "${SHUMEZIMI_SOURCE_URL:-}" ]; then
     set -- "$@" "-DSHUMEZIMI_SOURCE_URL=$SHUMEZIMI_SOURCE_URL"
 fi
+homepage=
+if [ -n "${SHUMEZIMI_HOMEPAGE_URL:-}" ]; then
+    homepage=-DSHUMEZIMI_HOMEPAGE_URL=$SHUMEZIMI_HOMEPAGE_URL
+    set -- "$@" "$homepage"
+fi
 cmake -S "$src" -B "$linux" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
     -DCMAKE_INSTALL_BINDIR=games "$@" \
     "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" >/dev/null
@@ -84,19 +93,19 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
 # The Windows zip, cross-built with MinGW-w64.
 if command -v i686-w64-mingw32-g++-posix >/dev/null; then
     cmake -S "$src" -B "$build/windows" --toolchain "$src/cmake/mingw-w64-i686.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF ${homepage:+"$homepage"} >/dev/null
     cmake --build "$build/windows" >/dev/null
     (cd "$build/windows" && cpack -G ZIP -B "$packages" >/dev/null)
     drop_cpack_scratch
 else
-    echo "no Windows zip: MinGW-w64 is not installed (package g++-mingw-w64-i686-posix)"
+    echo "MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out the Windows zip shumezimi-$version-win32.zip"
 fi
 
 # The web page, compiled with emscripten.
 if ! command -v emcmake >/dev/null; then
-    echo "no web page: emscripten is not installed (package emscripten)"
+    echo "emscripten is not installed (package emscripten): leaving out the web page shumezimi-$version.html"
 elif [ ! -f "$src/web/node_modules/@xterm/xterm/package.json" ]; then
-    echo "no web page: xterm.js is missing (run \`npm ci\` in web/)"
+    echo "xterm.js is missing (run \`npm ci\` in web/): leaving out the web page shumezimi-$version.html"
 else
     emcmake cmake -S "$src" -B "$build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build/web" >/dev/null

@@ -3,7 +3,8 @@
 # Unpacks the Windows zip as a user would and checks it: one folder holding
 # shumezimi.exe, LICENSE.txt (the licence), README.txt and
 # THIRD-PARTY-NOTICES.txt, all plain ASCII text with CR LF line ends; the
-# README in Albanian and English, saying what to do when SmartScreen warns;
+# README in Albanian and English, saying what to do when SmartScreen warns,
+# where the releases are and how to check the zip against SHA256SUMS;
 # the notices naming exactly the parts of the compiler's runtime that the
 # linker's map file shows in the exe; the exe stripped of symbols and debug
 # information. Then it runs the exe from there under Wine, in a fresh Wine
@@ -42,11 +43,14 @@ head -n 1 "$readme" | grep -q "^shumezimi .* per Windows / for Windows$cr\$" ||
     fail "README.txt does not open with its title: $(head -n 1 "$readme")"
 head -n 1 "$work/unpacked/$folder/THIRD-PARTY-NOTICES.txt" | grep -q "^Third-party notices for shumezimi.exe " ||
     fail "THIRD-PARTY-NOTICES.txt does not open with its title"
-for line in SHQIP "Si ta nisesh" "Si ta mbyllesh" "Kur Windows paralajmeron" \
-            ENGLISH "Starting it" "Leaving it" "When Windows warns"; do
+for line in SHQIP "Si ta nisesh" "Si ta mbyllesh" "Kur Windows paralajmeron" "Ku gjendet" \
+            "Si ta kontrollosh shkarkimin" ENGLISH "Starting it" "Leaving it" "When Windows warns" \
+            "Where to get it" "Checking the download"; do
     grep -q "^$line$cr\$" "$readme" || fail "README.txt lacks the heading \"$line\""
 done
-for words in SmartScreen '"More info"' '"Run anyway"' THIRD-PARTY-NOTICES.txt; do
+for words in SmartScreen '"More info"' '"Run anyway"' THIRD-PARTY-NOTICES.txt '(Releases' \
+             SHA256SUMS "certutil -hashfile $folder.zip SHA256" "Get-FileHash $folder.zip" \
+             'sha256sum -c --ignore-missing SHA256SUMS'; do
     [ "$(grep -c -F "$words" "$readme")" -ge 2 ] || fail "README.txt does not name $words in both languages"
 done
 
