@@ -95,8 +95,6 @@ fi
 # The web page, compiled with emscripten.
 if ! command -v emcmake >/dev/null; then
     echo "no web page: emscripten is not installed (package emscripten)"
-elif [ ! -f "$src/web/node_modules/@xterm/xterm/package.json" ]; then
-    echo "no web page: xterm.js is missing (run \`npm ci\` in web/)"
 else
     emcmake cmake -S "$src" -B "$build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build/web" >/dev/null
