@@ -120,9 +120,10 @@ class LineDiscipline {
 
   // The drill's read: at most one line, given at once if there is one.
   read(room, deliver) {
-    this.reader = { room, deliver };
+    const reader = { room, deliver };
+    this.reader = reader;
     this.serve();
-    if (this.reader)
+    if (this.reader === reader)
       this.hooks.setState('line');
   }
 
