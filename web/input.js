@@ -159,8 +159,13 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
   });
   matchMedia('(pointer: coarse)').addEventListener('change', setInputMode);
 
+  // The field takes the focus once the first question is painted, not
+  // before: focusing lays the page out.
   setInputMode();
-  field.focus();
   showFocus();
+  requestAnimationFrame(() => setTimeout(() => {
+    if (document.activeElement === document.body || document.activeElement === null)
+      field.focus();
+  }, 0));
   return keypadShown;
 }

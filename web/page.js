@@ -157,6 +157,10 @@ function onKeys(data) {
     restart();
 }
 
+// The first drill, at once: its first question shows before anything else
+// is done.
+runDrill(current);
+
 keypadShown = startInput({
   field: document.getElementById('answer'),
   place: document.getElementById('drill'),
@@ -179,5 +183,3 @@ licences.addEventListener('keydown', (event) => {
   }
 });
 
-// The first drill.
-runDrill(current);

@@ -36,6 +36,7 @@ class DrillScreen {
     this.line = [];     // the last line's characters, one code point each
     this.column = 0;    // the cursor's column in it
     this.done = [];     // the text nodes of the lines above it
+    this.scrolling = false;
     this.before = document.createTextNode('');
     this.caret = document.createElement('span');
     this.caret.className = 'caret';
@@ -51,7 +52,20 @@ class DrillScreen {
     for (const char of this.decoder.decode(bytes, { stream: true }))
       this.put(char);
     this.drawLastLine();
-    this.element.scrollTop = this.element.scrollHeight;
+    this.scrollToEnd();
+  }
+
+  // Brings the last line into view before the next frame is painted, once
+  // for all the writes before it: asking for the height at each write would
+  // lay the page out each time.
+  scrollToEnd() {
+    if (this.scrolling)
+      return;
+    this.scrolling = true;
+    requestAnimationFrame(() => {
+      this.scrolling = false;
+      this.element.scrollTop = this.element.scrollHeight;
+    });
   }
 
   // One character, as a terminal takes it.

@@ -109,6 +109,11 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const isAnswerFocused = (page) => page.evaluate(() =>
   document.activeElement !== null && document.activeElement.id === 'answer');
 
+// Waits until the answer field has the focus, as it takes it once the page
+// has shown its first question.
+const focusTaken = (page) => page.waitForFunction(() => document.activeElement !== null &&
+  document.activeElement.id === 'answer', { timeout: STEP_BOUND });
+
 // Waits until the screen shows the text, read as a user reads it.
 const waitForScreen = (page, text) => page.waitForFunction(
   (t) => document.getElementById('screen').textContent.replaceAll('\u00a0', ' ').includes(t),
@@ -251,7 +256,7 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       // The answer field has the focus from the start, and the drill's text
       // is in the DOM, for a screen reader too: in the page's log.
       await waitForDrill(page, 0);
-      assert.ok(await isAnswerFocused(page), 'the answer field has no focus');
+      await focusTaken(page);
       await page.waitForFunction(() => {
         const log = document.querySelector('[role="log"]');
         return log !== null && /Zgjidhe :/.test(log.textContent) && /\d here \d =/.test(log.textContent);
@@ -522,11 +527,16 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
     await closePage(opened);
   });
 
-  test('the text follows the window', { timeout: TEST_BOUND }, async () => {
+  test('the text follows the window, and the browser\'s text size', { timeout: TEST_BOUND }, async () => {
     const opened = await openPage(httpUrl, { width: 360, height: 640 });
     const { page } = opened;
     await waitForDrill(page, 0);
     const small = await fontPx(page);
+    // A larger text size set in the browser: a larger root font.
+    await page.evaluate(() => { document.documentElement.style.fontSize = '24px'; });
+    const larger = await fontPx(page);
+    assert.ok(larger >= 27, 'the text is ' + larger + ' px with a text size of 24 px, ' + small + ' px with 16');
+    await page.evaluate(() => { document.documentElement.style.fontSize = ''; });
     await page.setViewport({ width: 1000, height: 700 });
     await page.waitForFunction((px) => parseFloat(getComputedStyle(document.getElementById('screen')).fontSize) > px,
       { timeout: STEP_BOUND }, small);
@@ -619,6 +629,7 @@ function measureText() {
   }
   return {
     fontPx: parseFloat(style.fontSize),
+    fieldPx: parseFloat(getComputedStyle(document.getElementById('answer')).fontSize),
     linesFit: screen.clientHeight / parseFloat(style.lineHeight),
     lines: screen.textContent.split('\n').length,
     pageWidth: document.documentElement.scrollWidth,
@@ -639,7 +650,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const opened = await openPage(httpUrl, PHONE);
       const { page } = opened;
       await checkKeypad(page, PHONE);
-      assert.ok(await isAnswerFocused(page), 'the answer field has no focus');
+      await focusTaken(page);
 
       const steps = ['9' + BACKSPACE + right(0) + ENTER]
         .concat(answers(FIRST_SEVEN).slice(1).map((a) => a + ENTER))
@@ -722,6 +733,8 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       await waitForScreen(page, question(5).split('\r\n')[1] + '4');
       const seen = await page.evaluate(measureText);
       assert.equal(seen.keypadShown, touch, 'the keypad shows on a touch screen only');
+      // So that a phone does not zoom the page when the field gets the focus.
+      assert.ok(seen.fieldPx >= 16, 'the answer field\'s text is ' + seen.fieldPx + ' px');
       assert.ok(seen.fontPx >= size.minPx && seen.fontPx <= 40,
         'the text is ' + seen.fontPx + ' px, wanted ' + size.minPx + ' to 40');
       assert.ok(seen.pageWidth <= size.viewport.width && seen.screenWidth <= seen.screenClientWidth,
@@ -753,6 +766,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const { page } = opened;
       const ring = () => page.$eval('#drill', (element) => getComputedStyle(element).outlineStyle);
       const hint = () => page.$eval('#hint', (element) => getComputedStyle(element).visibility);
+      await focusTaken(page);
       assert.equal(await ring(), 'solid');
       assert.equal(await hint(), 'hidden');
       const answer = right(0);
@@ -903,6 +917,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
         });
         const { page } = opened;
         await waitForDrill(page, 0);
+        await focusTaken(page);
         await typeKeys(page, '4');
         const caret = await caretOf(page);
         assert.equal(caret.animation !== 'none', !reduce, reduce ? 'the caret blinks under reduced motion' : 'the caret does not blink');
@@ -1079,7 +1094,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       assert.equal(startup.stateThen, 'line');
       assert.equal(startup.loadedThen, false, 'the first question waited for the page\'s load');
       assert.equal(startup.shift, 0, 'the layout shifted');
-      assert.ok(await isAnswerFocused(typed.page), 'the answer field did not take the focus');
+      await focusTaken(typed.page);
       await checkScreen(typed.page, now.shown);
       await closePage(typed);
 
