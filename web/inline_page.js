@@ -2,9 +2,10 @@
 //
 // Makes the one self-contained page: fills the template web/index.html with
 // the page's style sheet, the drill (emscripten's output, the WebAssembly
-// embedded) and the page's scripts, each a script element of its own, in
-// the order they run: the line discipline, the screen, the input and the
-// page's start. Nothing is left to load from anywhere else, so that the file
+// embedded) and the page's scripts, in the order they run (the line
+// discipline, the screen, the input and the page's start) in one script
+// element after the drill's: each script element more is a pause of the
+// parser, and on a slow phone it shows in the time to the first question. Nothing is left to load from anywhere else, so that the file
 // works alone, from file:// as over http. The licence line shows the
 // licences of all that the file holds: the drill's, and those of
 // emscripten's runtime and of musl, the C library in the WebAssembly
@@ -161,8 +162,7 @@ const parts = {
   '@FAVICON@': favicon(),
   '@NOTICES@': notices(),
 };
-for (const name of PAGE_SCRIPTS)
-  parts['@' + name.replace('.js', '_JS').toUpperCase() + '@'] = asScript(name, read(path.join(here, name)));
+parts['@PAGE_JS@'] = PAGE_SCRIPTS.map((name) => asScript(name, read(path.join(here, name)))).join('\n');
 
 let page = read(path.join(here, 'index.html'));
 for (const [mark, text] of Object.entries(parts)) {

@@ -56,7 +56,7 @@ test('scripts run by the hashes of exactly the inline scripts, and nothing else 
   const policy = directives();
   assert.deepEqual(policy['default-src'], ["'none'"]);
   const scripts = [...page.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
-  assert.equal(scripts.length, 5, 'the page should have its five inline scripts: the drill, then the page\'s four');
+  assert.equal(scripts.length, 2, 'the page should have its two inline scripts: the drill, then the page\'s');
   const hashes = scripts.map((code) => "'sha256-" + crypto.createHash('sha256').update(code).digest('base64') + "'");
   assert.deepEqual(policy['script-src'], hashes.concat(["'wasm-unsafe-eval'"]));
   assert.doesNotMatch(page, /<script\b[^>]*\bsrc=/, 'a script is loaded from elsewhere');
@@ -76,13 +76,12 @@ test('the rest of the policy is only what the page needs', () => {
 
 test('the scripts: the drill, then the line discipline, the screen, the input and the page\'s start, as in web/', () => {
   const scripts = [...page.matchAll(/<script>\n([\s\S]*?)\n<\/script>/g)].map((match) => match[1]);
-  assert.equal(scripts.length, 5);
+  assert.equal(scripts.length, 2);
   assert.match(scripts[0], /^const DRILL_WASM = "[A-Za-z0-9+/=]+";\n/);
   assert.match(scripts[0], /createDrill/);
-  for (const [i, name] of ['line_discipline.js', 'screen.js', 'input.js', 'page.js'].entries()) {
-    const source = fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(/<\/(script)/gi, '<\\/$1');
-    assert.equal(scripts[i + 1], source, name + ' is not the page\'s script ' + (i + 2));
-  }
+  const sources = ['line_discipline.js', 'screen.js', 'input.js', 'page.js']
+    .map((name) => fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(/<\/(script)/gi, '<\\/$1'));
+  assert.equal(scripts[1], sources.join('\n'), 'the page\'s script is not web/\'s four in order');
 });
 
 test('no terminal emulator is left in the page', () => {
