@@ -120,12 +120,13 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
       onKeys(asKeys(text));
   });
 
-  // The hint under the header and the caret's hollow form, whenever the
-  // field lacks the focus or the page lacks it.
+  // The hint under the header, and the caret's hollow form and no ring
+  // around the text (the class "away"), whenever the field lacks the focus or
+  // the page lacks it.
   function showFocus() {
     const focused = document.activeElement === field && document.hasFocus();
     hint.classList.toggle('shown', !focused);
-    place.classList.toggle('focused', focused);
+    place.classList.toggle('away', !focused);
   }
   document.addEventListener('focusin', showFocus);
   document.addEventListener('focusout', () => setTimeout(showFocus, 0));
@@ -160,12 +161,13 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
   matchMedia('(pointer: coarse)').addEventListener('change', setInputMode);
 
   // The field takes the focus once the first question is painted, not
-  // before: focusing lays the page out.
-  setInputMode();
-  showFocus();
+  // before: asking whether the keypad shows, or focusing, lays the page out.
+  // Until then the page shows as it does with the focus.
   requestAnimationFrame(() => setTimeout(() => {
+    setInputMode();
     if (document.activeElement === document.body || document.activeElement === null)
       field.focus();
+    showFocus();
   }, 0));
   return keypadShown;
 }

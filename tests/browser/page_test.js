@@ -731,6 +731,8 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const played = await playOnPage(page, steps.slice(0, -1), { shown: 0, waits: 0 });
       await typeKeys(page, steps[steps.length - 1]);
       await waitForScreen(page, question(5).split('\r\n')[1] + '4');
+      // The screen scrolls to its last line in the frame that paints it.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       const seen = await page.evaluate(measureText);
       assert.equal(seen.keypadShown, touch, 'the keypad shows on a touch screen only');
       // So that a phone does not zoom the page when the field gets the focus.
