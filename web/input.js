@@ -49,7 +49,9 @@ const KEYPAD_DATA = { erase: '\x7f', send: '\r' };
 // there gives the field the focus, and at the pause is the key); KEYPAD the
 // page's keypad; HINT the line shown while the field lacks the focus;
 // ONKEYS(data) gets every input; ATPAUSE() says whether the drill waits for
-// the pause's key. Returns keypadShown(), whether the page's keypad shows.
+// the pause's key. Returns keypadShown(), whether the page's keypad shows,
+// and takeFocus(), which gives the field the focus unless something else
+// has it.
 function startInput({ field, place, keypad, hint, onKeys, atPause }) {
   // The keypad shows by the style sheet: for a coarse pointer, or once touched.
   const keypadShown = () => getComputedStyle(keypad).display !== 'none';
@@ -160,14 +162,16 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
   });
   matchMedia('(pointer: coarse)').addEventListener('change', setInputMode);
 
-  // The field takes the focus once the first question is painted, not
-  // before: asking whether the keypad shows, or focusing, lays the page out.
-  // Until then the page shows as it does with the focus.
-  requestAnimationFrame(() => setTimeout(() => {
+  // Asking whether the keypad shows, and focusing, need the page's style
+  // (and scrolling the field into view, its layout, which is not needed: the
+  // field is in the drill's place): the page asks for them once its first
+  // question is painted. Until then the page shows as it does with the
+  // focus.
+  function takeFocus() {
     setInputMode();
     if (document.activeElement === document.body || document.activeElement === null)
-      field.focus();
+      field.focus({ preventScroll: true });
     showFocus();
-  }, 0));
-  return keypadShown;
+  }
+  return { keypadShown, takeFocus };
 }

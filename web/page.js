@@ -18,9 +18,17 @@
 // the screen's and the input's.
 'use strict';
 
+// The end notice, as shown and as the screen reader's log says it: with a
+// keyboard, and where the keypad shows, in the words of its send key.
 const END_NOTICES = {
-  keyboard: '[Ushtrimi mbaroi.]\r\n[Shtyp Enter per ta nisur perseri.]\r\n',
-  touch: '[Ushtrimi mbaroi.]\r\n[Shtyp \u21b5 Dergo per ta nisur perseri.]\r\n',
+  keyboard: {
+    shown: '[Ushtrimi mbaroi.]\r\n[Shtyp Enter per ta nisur perseri.]\r\n',
+    spoken: 'Ushtrimi mbaroi. Shtyp Enter per ta nisur perseri.',
+  },
+  touch: {
+    shown: '[Ushtrimi mbaroi.]\r\n[Shtyp \u21b5 Dergo per ta nisur perseri.]\r\n',
+    spoken: 'Ushtrimi mbaroi. Shtyp Dergo per ta nisur perseri.',
+  },
 };
 const SETTLE_MS = 300;        // keys pressed this soon after the farewell are dropped
 const SCREEN_LINES = 500;     // lines the screen keeps
@@ -70,6 +78,11 @@ function setState(state) {
   if (WAITING.has(state)) {
     record.waits += 1;
     readerLog.flush();
+    // The first question is written: the answer field takes the focus as
+    // soon as the question is painted (focusing before would hold up that
+    // frame by a layout), before anyone can have read it.
+    if (record.waits === 1)
+      requestAnimationFrame(() => setTimeout(() => input.takeFocus(), 0));
   }
 }
 
@@ -102,18 +115,18 @@ const newDiscipline = () => new LineDiscipline(output, {
   settleMs: SETTLE_MS,
 });
 
-// The drill of now; the first starts at the end of this script.
+// The drill of now; the first starts below, before the input is set up.
 let current = newDiscipline();
-let keypadShown = () => false;
+let input = null;
 
 // Ends the drill once, with the notice on lines of its own below its
 // transcript, in the words of the keys the player has.
 function endDrill(discipline) {
   if (!discipline.finish())
     return;
-  const notice = keypadShown() ? END_NOTICES.touch : END_NOTICES.keyboard;
-  output.showText((output.column === 0 ? '' : '\r\n') + notice);
-  readerLog.add(notice.replace(/[[\]]/g, '').replace('\u21b5 ', '').replace('\r\n', ' ').trim());
+  const notice = input && input.keypadShown() ? END_NOTICES.touch : END_NOTICES.keyboard;
+  output.showText((output.column === 0 ? '' : '\r\n') + notice.shown);
+  readerLog.add(notice.spoken);
   setState('ended');
 }
 
@@ -161,7 +174,7 @@ function onKeys(data) {
 // is done.
 runDrill(current);
 
-keypadShown = startInput({
+input = startInput({
   field: document.getElementById('answer'),
   place: document.getElementById('drill'),
   keypad: document.getElementById('keypad'),

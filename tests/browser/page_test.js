@@ -119,6 +119,9 @@ const waitForScreen = (page, text) => page.waitForFunction(
   (t) => document.getElementById('screen').textContent.replaceAll('\u00a0', ' ').includes(t),
   { timeout: STEP_BOUND }, text);
 
+// The screen reader's last line.
+const lastLogEntry = (page) => page.$eval('[role="log"]', (log) => log.lastElementChild.textContent);
+
 // The screen's font size, in CSS px.
 const fontPx = (page) => page.$eval('#screen', (element) => parseFloat(getComputedStyle(element).fontSize));
 
@@ -287,6 +290,7 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       assert.equal(reference.ending, 'exit 0');
       assert.equal(ended.shown, withEndLine(reference.shown));
       await checkScreen(page, ended.shown);
+      assert.equal(await lastLogEntry(page), 'Ushtrimi mbaroi. Shtyp Enter per ta nisur perseri.');
 
       // A picture of the finished attempt, checked to be no blank page.
       await page.screenshot({ path: opts.screenshot });
@@ -664,6 +668,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       assert.equal(played.shown, withEndLine(reference.shown, TOUCH_END_NOTICE));
       await checkScreen(page, played.shown);
       assert.ok((await page.evaluate(readScreen)).lines.includes('[Shtyp \u21b5 Dergo per ta nisur perseri.]'));
+      assert.equal(await lastLogEntry(page), 'Ushtrimi mbaroi. Shtyp Dergo per ta nisur perseri.');
 
       // The picture for the README, the last key no longer shown pressed
       // (after a tap elsewhere and two frames).
@@ -822,7 +827,9 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
     { timeout: TEST_BOUND }, async () => {
       const opened = await openPage(httpUrl);
       const { page } = opened;
-      const start = await pageStatus(page);
+      const start = await waitForDrill(page, 0);
+      // As soon as the first question is painted, the field has the focus.
+      await focusTaken(page);
       await page.keyboard.sendCharacter('4');
       await page.$eval('#answer', (area) =>
         area.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: '2', bubbles: true })));
@@ -1071,6 +1078,10 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       // Keys pressed on the page as soon as the first question shows.
       const pressEarly = (keys) => (page) => page.evaluateOnNewDocument((pressed) => {
         window.startup = { shift: 0, pressed: false };
+        document.addEventListener('focusin', (event) => {
+          if (event.target.id === 'answer')
+            window.startup.focusAt ??= performance.now();
+        });
         new PerformanceObserver((list) => {
           for (const entry of list.getEntries())
             window.startup.shift += entry.value;
@@ -1080,6 +1091,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
           if (window.startup.pressed || !screen || !/ = /.test(screen.textContent.replaceAll('\u00a0', ' ')))
             return;
           window.startup.pressed = true;
+          window.startup.questionAt = performance.now();
           window.startup.stateThen = window.shumezimiPage.state;
           window.startup.loadedThen = document.readyState === 'complete';
           for (const [key, ctrlKey] of pressed)
@@ -1099,6 +1111,16 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       await focusTaken(typed.page);
       await checkScreen(typed.page, now.shown);
       await closePage(typed);
+
+      // Left alone, the page gives the field the focus as soon as it has
+      // painted the first question: a frame later, and a task.
+      const alone = await openPage(httpUrl, undefined, { before: pressEarly([]) });
+      await waitForDrill(alone.page, 0);
+      await focusTaken(alone.page);
+      const quiet = await alone.page.evaluate(() => window.startup);
+      assert.ok(quiet.focusAt - quiet.questionAt < 250, 'the focus came ' + (quiet.focusAt - quiet.questionAt) +
+        ' ms after the first question');
+      await closePage(alone);
 
       const interrupted = await openPage(httpUrl, undefined, { before: pressEarly([['c', true], ['5', false]]) });
       const ended = await waitForDrill(interrupted.page, 0);
