@@ -113,8 +113,9 @@ static void PauseAtEnd()
 
 #elif defined(__EMSCRIPTEN__)
 
-// In a web page the drill's terminal is the page's own (a line discipline over
-// xterm.js): it reads a line at a time with echo, and can hand over one key.
+// In a web page the drill's terminal is the page's own (a line discipline in
+// front of the page's text): it reads a line at a time with echo, and can hand
+// over one key.
 extern "C" {
 // Drops what was typed and not yet read, the line being edited included.
 void shumezimi_discard_input(void);

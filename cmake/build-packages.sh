@@ -104,8 +104,8 @@ fi
 # The web page, compiled with emscripten.
 if ! command -v emcmake >/dev/null; then
     echo "emscripten is not installed (package emscripten): leaving out the web page shumezimi-$version.html"
-elif [ ! -f "$src/web/node_modules/@xterm/xterm/package.json" ]; then
-    echo "xterm.js is missing (run \`npm ci\` in web/): leaving out the web page shumezimi-$version.html"
+elif ! command -v rsvg-convert >/dev/null; then
+    echo "rsvg-convert is not installed (package librsvg2-bin): leaving out the web page shumezimi-$version.html"
 else
     emcmake cmake -S "$src" -B "$build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build/web" >/dev/null

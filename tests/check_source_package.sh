@@ -25,8 +25,8 @@ timeout 60 "$git" clone -q "$src" "$clone"
 echo "not to be packed" >"$clone/notes.txt"
 mkdir "$clone/scratch" "$clone/empty"
 echo "not to be packed" >"$clone/scratch/draft.cpp"
-mkdir -p "$clone/web/node_modules/@xterm/xterm/lib" "$clone/web/node_modules/.bin" "$clone/web/node_modules/puppeteer-core/empty"
-echo "{}" >"$clone/web/node_modules/@xterm/xterm/package.json"
+mkdir -p "$clone/web/node_modules/@puppeteer/browsers/lib" "$clone/web/node_modules/.bin" "$clone/web/node_modules/puppeteer-core/empty"
+echo "{}" >"$clone/web/node_modules/@puppeteer/browsers/package.json"
 timeout 60 "$cmake" -S "$clone" -B "$clone/out" -DBUILD_TESTING=OFF >/dev/null
 (cd "$clone/out" && timeout 100 "$cpack" --config CPackSourceConfig.cmake -B "$work/packages" >/dev/null)
 

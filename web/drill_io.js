@@ -2,11 +2,11 @@
 //
 // The drill's standard streams and its pause key, in a web page: an emscripten
 // library (--js-library) that stands in for the C library's writes and reads
-// and hands them to the page's terminal, Module.terminal (see page.js). A read
-// waits for the terminal with Asyncify, so the drill's own code reads as it
-// does on a console; these imports that wait (the read, the settle time
-// before the pause and the pause) must be listed in
-// ASYNCIFY_IMPORTS with their module names.
+// and hands them to the page's terminal, Module.terminal (the line
+// discipline, line_discipline.js). A read waits for the terminal with
+// Asyncify, so the drill's own code reads as it does on a console; these
+// imports that wait (the read, the settle time before the pause and the
+// pause) must be listed in ASYNCIFY_IMPORTS with their module names.
 
 mergeInto(LibraryManager.library, {
   // Every write goes to the terminal at once, as the program makes it, so that

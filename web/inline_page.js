@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: BSD-2-Clause
 //
 // Makes the one self-contained page: fills the template web/index.html with
-// xterm.js and its fit addon, their style sheet, the page's own style sheet
-// and script, and the drill (emscripten's output, the WebAssembly embedded).
-// Nothing is left to load from anywhere else, so that the file works alone,
-// from file:// as over http. The licence line shows the licences of all that
-// the file holds: the drill's, xterm.js's, and those of emscripten's runtime
-// and of musl, the C library in the WebAssembly (EMSCRIPTEN_LICENCE is
-// emscripten's LICENSE, or Debian's copyright file of its package, and
-// MUSL_COPYRIGHT musl's COPYRIGHT). The project's icon is the favicon. Last,
-// a Content-Security-Policy lets the page run its own inline scripts, by
-// their hashes, and nothing else.
+// the page's style sheet, the drill (emscripten's output, the WebAssembly
+// embedded) and the page's scripts, in the order they run (the line
+// discipline, the screen, the input and the page's start) in one script
+// element after the drill's: each script element more is a pause of the
+// parser, and on a slow phone it shows in the time to the first question. Nothing is left to load from anywhere else, so that the file
+// works alone, from file:// as over http. The licence line shows the
+// licences of all that the file holds: the drill's, and those of
+// emscripten's runtime and of musl, the C library in the WebAssembly
+// (EMSCRIPTEN_LICENCE is emscripten's LICENSE, or Debian's copyright file of
+// its package, and MUSL_COPYRIGHT musl's COPYRIGHT). The project's icon is
+// the favicon. Last, a Content-Security-Policy lets the page run its own
+// inline scripts, by their hashes, and nothing else.
 //
 //   node inline_page.js DRILL_JS OUTPUT_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT
 'use strict';
@@ -26,26 +28,13 @@ if (!drillPath || !outputPath || !emscriptenLicencePath || !muslCopyrightPath) {
 }
 
 const here = __dirname;
-const modules = path.join(here, 'node_modules', '@xterm');
+// The page's own scripts, in the order they run.
+const PAGE_SCRIPTS = ['line_discipline.js', 'screen.js', 'input.js', 'page.js'];
 const read = (file) => fs.readFileSync(file, 'utf8');
 
 function fail(message) {
   console.error('inline_page.js: ' + message);
   process.exit(1);
-}
-
-// An ES module of xterm.js's as a block of the page's module script: its
-// top-level names stay inside, and the one it exports comes out as the
-// global `as`, for page.js, which runs before it.
-function moduleAsBlock(file, exported, as) {
-  const source = read(file).replace(/\n\/\/# sourceMappingURL=\S*\s*$/, '\n');
-  const exportStatement = new RegExp('export\\s*\\{\\s*([A-Za-z_$][\\w$]*) as ' + exported + '\\s*\\};?');
-  const match = source.match(exportStatement);
-  if (!match)
-    fail(file + ': no export of ' + exported);
-  if (/(^|[;\s])(import|export)\s*[{*]/.test(source.replace(exportStatement, '')))
-    fail(file + ': other imports or exports');
-  return 'globalThis.' + as + ' = (() => {\n' + source.replace(exportStatement, '') + '\nreturn ' + match[1] + ';\n})();\n';
 }
 
 // Inside a script element, "</script" would end it early and "<!--" can change
@@ -110,11 +99,8 @@ const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').r
 
 // The licences the page shows, each under the name of what it covers.
 function notices() {
-  const xtermFolder = path.join(modules, 'xterm');
   return [
     ['shumezimi', read(path.join(here, '..', 'LICENSE'))],
-    ['xterm.js', read(path.join(xtermFolder, 'LICENSE'))],
-    ['xterm.js: addon-fit', read(path.join(modules, 'addon-fit', 'LICENSE'))],
     ['emscripten', emscriptenLicence()],
     ['musl', read(muslCopyrightPath)],
   ].map(([name, text]) => '<h2>' + escapeHtml(name) + '</h2>\n<pre>' + escapeHtml(text.trim()) + '</pre>\n').join('');
@@ -128,11 +114,10 @@ function favicon() {
 
 // The page's Content-Security-Policy: nothing but what the page itself uses.
 // Its inline scripts run by their hashes; the WebAssembly is compiled;
-// styles are inline, and xterm.js adds some as it runs; the favicon is a
-// data: URL. The WebAssembly is handed in decoded, so nothing is fetched.
-// Served from a web host, the page names its manifest and registers its
-// service worker (install.js), both beside it; the browser takes the
-// manifest's icons as the page's images.
+// styles are inline; the favicon is a data: URL. The WebAssembly is handed
+// in decoded, so nothing is fetched. Served from a web host, the page names
+// its manifest and registers its service worker (install.js), both beside
+// it; the browser takes the manifest's icons as the page's images.
 function policy(hashes) {
   return ["default-src 'none'",
     'script-src ' + hashes.map((hash) => "'sha256-" + hash + "'").join(' ') + " 'wasm-unsafe-eval'",
@@ -176,20 +161,14 @@ function wasmApart(drill) {
   return 'const DRILL_WASM = "' + base64 + '";\n' + glue;
 }
 
-const xterm = path.join(modules, 'xterm');
-
 const parts = {
-  '@XTERM_CSS@': asStyle('xterm.css', read(path.join(xterm, 'css', 'xterm.css'))),
   '@PAGE_CSS@': asStyle('page.css', read(path.join(here, 'page.css'))),
   '@DRILL_JS@': asScript('drill', wasmApart(read(drillPath))),
-  '@XTERM_JS@': asScript('xterm.js', '/* xterm.js and its fit addon (their licences: in the licence line) */\n' +
-    moduleAsBlock(path.join(xterm, 'lib', 'xterm.mjs'), 'Terminal', 'XtermTerminal') +
-    moduleAsBlock(path.join(modules, 'addon-fit', 'lib', 'addon-fit.mjs'), 'FitAddon', 'XtermFitAddon')),
-  '@PAGE_JS@': asScript('page.js', read(path.join(here, 'page.js'))),
   '@INSTALL_JS@': asScript('install.js', read(path.join(here, 'install.js'))),
-  '@NOTICES@': notices(),
   '@FAVICON@': favicon(),
+  '@NOTICES@': notices(),
 };
+parts['@PAGE_JS@'] = PAGE_SCRIPTS.map((name) => asScript(name, read(path.join(here, name)))).join('\n');
 
 let page = read(path.join(here, 'index.html'));
 for (const [mark, text] of Object.entries(parts)) {

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
 //
 // What the browser tests know of a drill, whichever engine runs the page: their
-// options, the page's end line, the keys as the bytes a terminal sends, the questions an
-// attempt seeded in a given second asks (the page's generator is musl's), and
+// options, the page's end lines, the keys as the bytes a terminal sends, the questions an
+// attempt seeded in a given second asks (the page's generator is musl's),
 // the console build's terminal for the same keys (terminal_reference), to
-// compare the page with byte for byte.
+// compare the page's record with byte for byte, and the lines a terminal
+// shows for those bytes, to compare the page's screen with as a user reads it.
 'use strict';
 
+const assert = require('node:assert/strict');
 const { execFile } = require('node:child_process');
 
 // The test's options, given as --NAME VALUE pairs; each of REQUIRED must be.
@@ -21,8 +23,12 @@ function readOptions(required) {
   return result;
 }
 
-// The page's two lines below a drill that has ended.
+// The page's two lines below a drill that has ended, as bytes of UTF-8 one
+// character each, as the page records them: with a keyboard, and where the
+// page's keypad shows, naming its send key as the key shows it.
 const END_NOTICE = '[Ushtrimi mbaroi.]\r\n[Shtyp Enter per ta nisur perseri.]\r\n';
+const TOUCH_END_NOTICE = Buffer.from('[Ushtrimi mbaroi.]\r\n[Shtyp \u21b5 Dergo per ta nisur perseri.]\r\n', 'utf8')
+  .toString('latin1');
 
 // Keys, written as the bytes the terminal sends for them.
 const KEYS = { ENTER: '\r', BACKSPACE: '\x7f', CTRL_C: '\x03', CTRL_D: '\x04' };
@@ -82,10 +88,59 @@ function playOnConsole({ reference, program, preload }, seconds, steps, marks) {
   });
 }
 
-// The page's terminal after a drill that ended: the drill's own transcript,
+// The page's record after a drill that ended: the drill's own transcript,
 // then the end notice below it.
-function withEndLine(transcript) {
-  return transcript + (transcript.endsWith('\n') ? '' : '\r\n') + END_NOTICE;
+function withEndLine(transcript, notice = END_NOTICE) {
+  return transcript + (transcript.endsWith('\n') ? '' : '\r\n') + notice;
 }
 
-module.exports = { readOptions, END_NOTICE, KEYS, questions, questionsIn, secondOf, playOnConsole, withEndLine };
+// The lines a terminal shows for BYTES (one character each, UTF-8), with no
+// blanks at their ends: a carriage return goes to the line's start, a
+// newline down a line in the same column, a backspace a column back, a tab
+// to the next tab stop, and a character replaces the one in its column.
+function linesShown(bytes) {
+  const lines = [[]];
+  let column = 0;
+  for (const char of Buffer.from(bytes, 'latin1').toString('utf8')) {
+    const line = lines[lines.length - 1];
+    if (char === '\n') {
+      lines.push([]);
+    } else if (char === '\r') {
+      column = 0;
+    } else if (char === '\b') {
+      column = Math.max(0, column - 1);
+    } else if (char === '\t') {
+      column = (column | 7) + 1;
+    } else if (char >= ' ' && char !== '\x7f') {
+      while (line.length < column)
+        line.push(' ');
+      line[column++] = char;
+    }
+  }
+  return lines.map((line) => line.join('').trimEnd());
+}
+
+// In the page: the lines its screen shows, as a user reads them (no-break
+// spaces as blanks, no blanks at the lines' ends), and its text as it is.
+function readScreen() {
+  const text = document.getElementById('screen').textContent;
+  return { lines: text.replaceAll('\u00a0', ' ').split('\n').map((line) => line.trimEnd()), text };
+}
+
+// The products in the screen's TEXT written with plain spaces, which the
+// browser could break across two lines: there should be none.
+const breakableProducts = (text) => text.match(/\d \* \d|\d \* \d =|\* \d = \d/g) || [];
+
+// Checks that the page's screen, read by EVALUATE(readScreen) (the page's
+// evaluate), shows as a user reads it the lines a terminal shows for the
+// bytes SHOWN, with no product in it that the browser may split.
+async function checkScreen(evaluate, shown) {
+  const screen = await evaluate(readScreen);
+  assert.deepEqual(screen.lines, linesShown(shown));
+  assert.deepEqual(breakableProducts(screen.text), [], 'products the browser may split across lines');
+}
+
+module.exports = {
+  readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questions, questionsIn, secondOf, playOnConsole, withEndLine,
+  linesShown, readScreen, checkScreen,
+};

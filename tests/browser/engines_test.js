@@ -4,7 +4,8 @@
 // driven by puppeteer-core over WebDriver BiDi, or WebKit (MiniBrowser under
 // WebKitWebDriver). A whole attempt by keyboard, the pause and the restart,
 // each compared byte for byte with the console build's terminal for the same
-// keys; the page's Content-Security-Policy enforced and never violated; and,
+// keys, and the page's screen, as a user reads it, with the lines that
+// terminal shows; the page's Content-Security-Policy enforced and never violated; and,
 // with `--tests keypad`, the page's keypad by taps where the engine's
 // automation can tap (Firefox).
 //
@@ -24,7 +25,10 @@ const fs = require('node:fs');
 const { after, before, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const browsers = require('./browsers.js');
-const { readOptions, END_NOTICE, KEYS, questionsIn, secondOf, playOnConsole, withEndLine } = require('./drill_session.js');
+const {
+  readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questionsIn, secondOf, playOnConsole, withEndLine,
+  checkScreen: screenShows,
+} = require('./drill_session.js');
 
 // The options; WebKit also needs its WebDriver and an X server.
 function options() {
@@ -202,10 +206,13 @@ const answerFor = (status, i) => {
 };
 const typing = (tab, keys) => tab.type(keys);
 
+// Checks the page's screen against the bytes SHOWN (drill_session.js).
+const checkScreen = (tab, shown) => screenShows((fn) => tab.evaluate(fn), shown);
+
 // A whole attempt played by INPUT, the reply "1", the pause held 400 ms and
 // ended by PAUSE_KEY: the page's transcript must be the console's, then the
-// end line.
-async function wholeAttempt(tab, input, answer, pauseKey) {
+// end line NOTICE, and its screen show the same.
+async function wholeAttempt(tab, input, answer, pauseKey, notice = END_NOTICE) {
   const from = nowInSeconds() - 1;
   const played = await play(tab, 0, 0, 11,
     (status, i) => (i < 10 ? answer(status, i) : '1' + KEYS.ENTER), input);
@@ -221,11 +228,12 @@ async function wholeAttempt(tab, input, answer, pauseKey) {
   await input(tab, pauseKey);
   const ended = await waitForDrill(tab, waiting.waits);
   assert.equal(ended.state, 'ended');
-  assert.equal(ended.shown, paused.shown + '\r\n' + END_NOTICE);
+  assert.equal(ended.shown, paused.shown + '\r\n' + notice);
   const reference = await consoleFor(ended.shown, from, nowInSeconds(), played.steps.concat(['x']),
     played.marks.concat([paused.shown.length]));
   assert.equal(reference.ending, 'exit 0');
-  assert.equal(ended.shown, withEndLine(reference.shown));
+  assert.equal(ended.shown, withEndLine(reference.shown, notice));
+  await checkScreen(tab, ended.shown);
   return ended;
 }
 
@@ -245,6 +253,7 @@ if (opts.tests === 'core') {
     assert.equal(first.now.state, 'ended');
     const reference = await consoleFor(first.now.shown, from, nowInSeconds(), first.steps, first.marks);
     assert.equal(first.now.shown, withEndLine(reference.shown));
+    await checkScreen(tab, first.now.shown);
     assert.equal(first.now.drills, 1);
 
     // Other keys do nothing, not even an echo.
@@ -268,6 +277,7 @@ if (opts.tests === 'core') {
     assert.ok(transcript.startsWith('Zgjidhe :\r\n'), 'the new drill does not begin with its first question');
     const again = await consoleFor(transcript, from, nowInSeconds(), second.steps, second.marks);
     assert.equal(transcript, withEndLine(again.shown));
+    await checkScreen(tab, second.now.previous + transcript);
     await closeTab(tab);
   });
 
@@ -312,11 +322,11 @@ if (opts.tests === 'keypad') {
   test('the keypad by taps: a whole attempt, Fshi, the pause and Dergo to start again', { timeout: TEST_BOUND }, async () => {
     const tab = await openTab(pageUrl);
     await waitForDrill(tab, 0);
-    const terminal = await tab.evaluate(() => {
-      const box = document.getElementById('terminal').getBoundingClientRect();
+    const text = await tab.evaluate(() => {
+      const box = document.getElementById('drill').getBoundingClientRect();
       return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
     });
-    await tab.tap(terminal.x, terminal.y);
+    await tab.tap(text.x, text.y);
     let keypad = { seen: [] };
     for (const deadline = Date.now() + STEP_BOUND; !keypad.keys && Date.now() < deadline; await sleep(50))
       keypad = await tab.evaluate(findKeypad);
@@ -330,7 +340,7 @@ if (opts.tests === 'keypad') {
     };
     // The first answer has a digit too many, erased with Fshi.
     const answer = (status, i) => answerFor(status, i) + (i === 0 ? '5' + KEYS.BACKSPACE : '') + KEYS.ENTER;
-    const ended = await wholeAttempt(tab, byTaps, answer, '5');
+    const ended = await wholeAttempt(tab, byTaps, answer, '5', TOUCH_END_NOTICE);
     await byTaps(tab, KEYS.ENTER);
     const next = await waitForDrill(tab, ended.waits);
     assert.equal(next.drills, 2, 'Dergo after the end line started no new drill');

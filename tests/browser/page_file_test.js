@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
 //
-// The one-file page as built, read as a file: its Content-Security-Policy
-// allows its own inline scripts by their hashes and nothing beyond what the
-// page needs (served from a web host, that is also its manifest with its
-// icons and its service worker, beside it); its licence line holds the
+// The one-file page as built, read as a file: small enough for a slow phone
+// line; its Content-Security-Policy allows its own inline scripts by their
+// hashes and nothing beyond what the page needs (served from a web host,
+// that is also its manifest with its icons and its service worker, beside
+// it); its scripts are the site's registration, the drill and the page's
+// own, in the order they run; its licence line holds the
 // notices of everything in it; the favicon is the project's icon; it has a
 // description and a theme colour, and no source map to look for.
 //
@@ -15,7 +17,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
-const { WEB_MODULES } = require('./browsers.js');
+const zlib = require('node:zlib');
 
 const [pagePath] = process.argv.slice(2);
 const page = fs.readFileSync(pagePath, 'utf8');
@@ -38,6 +40,13 @@ function directives() {
   return result;
 }
 
+test('the file is at most 128 KB, and 48 KB gzipped', () => {
+  const bytes = fs.readFileSync(pagePath);
+  assert.ok(bytes.length <= 128 * 1024, 'the page is ' + bytes.length + ' bytes');
+  const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
+  assert.ok(gzipped <= 48 * 1024, 'the page is ' + gzipped + ' bytes gzipped');
+});
+
 test('the policy comes before anything it covers', () => {
   const at = page.indexOf('<meta http-equiv="Content-Security-Policy"');
   assert.ok(at > 0, 'no policy');
@@ -49,8 +58,8 @@ test('scripts run by the hashes of exactly the inline scripts, and nothing else 
   const policy = directives();
   assert.deepEqual(policy['default-src'], ["'none'"]);
   const scripts = [...page.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
-  assert.equal(scripts.length, 4,
-    'the page should have its four inline scripts: the site\'s registration, the drill, the page, xterm.js');
+  assert.equal(scripts.length, 3,
+    'the page should have its three inline scripts: the site\'s registration, the drill, then the page\'s');
   const hashes = scripts.map((code) => "'sha256-" + crypto.createHash('sha256').update(code).digest('base64') + "'");
   assert.deepEqual(policy['script-src'], hashes.concat(["'wasm-unsafe-eval'"]));
   assert.doesNotMatch(page, /<script\b[^>]*\bsrc=/, 'a script is loaded from elsewhere');
@@ -70,18 +79,31 @@ test('the rest of the policy is only what the page needs', () => {
   });
 });
 
-test('the licence line shows the licences of the drill, xterm.js, emscripten and musl', () => {
+test('the scripts: the site\'s registration, the drill, then the line discipline, the screen, the input and the page\'s start, as in web/', () => {
+  const scripts = [...page.matchAll(/<script>\n([\s\S]*?)\n<\/script>/g)].map((match) => match[1]);
+  const source = (name) => fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(/<\/(script)/gi, '<\\/$1');
+  assert.equal(scripts.length, 3);
+  assert.equal(scripts[0], source('install.js'), 'the first script is not web/install.js');
+  assert.match(scripts[1], /^const DRILL_WASM = "[A-Za-z0-9+/=]+";\n/);
+  assert.match(scripts[1], /createDrill/);
+  const sources = ['line_discipline.js', 'screen.js', 'input.js', 'page.js'].map(source);
+  assert.equal(scripts[2], sources.join('\n'), 'the page\'s script is not web/\'s four in order');
+});
+
+test('no terminal emulator is left in the page', () => {
+  assert.doesNotMatch(page, /xterm/i);
+});
+
+test('the licence line shows the licences of the drill, emscripten and musl', () => {
   const details = page.match(/<details id="licences"><summary>([^<]*)<\/summary>([\s\S]*?)<\/details>/);
   assert.ok(details, 'no <details id="licences"> with a summary');
   assert.match(details[1], /BSD-2-Clause/);
   const sections = {};
   for (const [, name, text] of details[2].matchAll(/<h2>([^<]*)<\/h2>\s*<pre>([^<]*)<\/pre>/g))
     sections[unescape(name)] = unescape(text);
-  assert.deepEqual(Object.keys(sections), ['shumezimi', 'xterm.js', 'xterm.js: addon-fit', 'emscripten', 'musl']);
-  const file = (...parts) => fs.readFileSync(path.join(...parts), 'utf8').trim();
-  assert.equal(sections.shumezimi, file(root, 'LICENSE'));
-  assert.equal(sections['xterm.js'], file(WEB_MODULES, '@xterm', 'xterm', 'LICENSE'));
-  assert.equal(sections['xterm.js: addon-fit'], file(WEB_MODULES, '@xterm', 'addon-fit', 'LICENSE'));
+  assert.deepEqual(Object.keys(sections), ['shumezimi', 'emscripten', 'musl']);
+  assert.doesNotMatch(details[1], /xterm|terminal/i, 'the summary names what the page no longer holds');
+  assert.equal(sections.shumezimi, fs.readFileSync(path.join(root, 'LICENSE'), 'utf8').trim());
   for (const [name, phrases] of [
     ['emscripten', ['Emscripten Authors', 'MIT', 'University of Illinois/NCSA', 'Permission is hereby granted',
       'WITHOUT WARRANTY OF ANY KIND']],

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: BSD-2-Clause
 //
 // The web page in headless Chromium, driven with puppeteer-core. Each session
-// is typed into the page's terminal key by key, and what the terminal shows
-// is compared byte for byte with what a pseudo-terminal shows when the same
-// keys are typed to the console build (terminal_reference), with the clock
-// pinned to the same second on both sides and the console build given the
-// page's generator. Every wait is bounded.
+// is typed into the page key by key, and what the page records that it
+// showed is compared byte for byte with what a pseudo-terminal shows when the
+// same keys are typed to the console build (terminal_reference), with the
+// clock pinned to the same second on both sides and the console build given
+// the page's generator; the page's screen, read as a user sees its text, is
+// compared with the lines a terminal shows for those bytes. Every wait is
+// bounded.
 //
 //   node page_test.js --page INDEX_HTML --chromium CHROMIUM
 //     --reference TERMINAL_REFERENCE --program SHUMEZIMI --preload LIBRARIES
@@ -18,7 +20,10 @@ const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const browsers = require('./browsers.js');
-const { readOptions, END_NOTICE, KEYS, questions, playOnConsole, withEndLine } = require('./drill_session.js');
+const {
+  readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questions, playOnConsole, withEndLine, readScreen,
+  checkScreen: screenShows,
+} = require('./drill_session.js');
 
 const opts = readOptions(['page', 'chromium', 'reference', 'program', 'preload', 'screenshot', 'scratch']);
 const SECONDS = 1766217600;          // the pinned clock, in whole seconds
@@ -48,12 +53,12 @@ const ARROW_UP = '\x1b[A';
 const pasted = (text) => ({ paste: text });
 const keysOf = (step) => (Array.isArray(step) ? step.map(keysOf).join('') : typeof step === 'string' ? step : step.paste);
 
-// Pastes text into the terminal, as the browser does on Ctrl-V.
+// Pastes text into the page's answer field, as the browser does on Ctrl-V.
 async function paste(page, text) {
   await page.evaluate((data) => {
     const transfer = new DataTransfer();
     transfer.setData('text/plain', data);
-    document.querySelector('.xterm-helper-textarea')
+    document.getElementById('answer')
       .dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
   }, text);
 }
@@ -98,6 +103,26 @@ async function typeKeys(page, step) {
 
 const pageStatus = (page) =>
   page.evaluate(() => ({ ...window.shumezimiPage }));
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const isAnswerFocused = (page) => page.evaluate(() =>
+  document.activeElement !== null && document.activeElement.id === 'answer');
+
+// Waits until the answer field has the focus, as it takes it once the page
+// has shown its first question.
+const focusTaken = (page) => page.waitForFunction(() => document.activeElement !== null &&
+  document.activeElement.id === 'answer', { timeout: STEP_BOUND });
+
+// Waits until the screen shows the text, read as a user reads it.
+const waitForScreen = (page, text) => page.waitForFunction(
+  (t) => document.getElementById('screen').textContent.replaceAll('\u00a0', ' ').includes(t),
+  { timeout: STEP_BOUND }, text);
+
+// The screen reader's last line.
+const lastLogEntry = (page) => page.$eval('[role="log"]', (log) => log.lastElementChild.textContent);
+
+// The screen's font size, in CSS px.
+const fontPx = (page) => page.$eval('#screen', (element) => parseFloat(getComputedStyle(element).fontSize));
 
 // Waits until the drill has come to wait again (or ended) after the given
 // count of waits.
@@ -110,7 +135,7 @@ async function waitForDrill(page, waits) {
 }
 
 // Plays the steps in the page's current drill, each once the drill waits, and
-// returns what the terminal showed from the drill's start, and where each
+// returns what the page showed from the drill's start, and where each
 // step was typed.
 async function playOnPage(page, steps, from, type = typeKeys) {
   let now = await waitForDrill(page, from.waits);
@@ -137,9 +162,7 @@ let httpUrl;
 
 // Opens the page in a fresh context with the clock pinned; every request but
 // the page itself is refused and recorded, and so are the page's errors.
-// Unless told not to, waits until xterm.js has taken over from the plain text
-// the page shows first.
-async function openPage(url, viewport = { width: 800, height: 600 }, { startedTerminal = true, before } = {}) {
+async function openPage(url, viewport = { width: 800, height: 600 }, { before } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.setDefaultTimeout(STEP_BOUND);
@@ -166,8 +189,6 @@ async function openPage(url, viewport = { width: 800, height: 600 }, { startedTe
   if (before)
     await before(page);
   await page.goto(url, { waitUntil: 'load', timeout: STEP_BOUND });
-  if (startedTerminal)
-    await page.waitForFunction(() => window.shumezimiPage.cols > 0, { timeout: STEP_BOUND });
   return { page, context, trouble };
 }
 
@@ -177,9 +198,12 @@ async function closePage({ context, trouble }) {
   assert.deepEqual(trouble.errors, [], 'the page reported errors');
 }
 
+// Checks the page's screen against the bytes SHOWN (drill_session.js).
+const checkScreen = (page, shown) => screenShows((fn) => page.evaluate(fn), shown);
+
 // Plays a whole drill from the page's start on the page and on the console
 // build, and checks that the page showed exactly what the terminal showed,
-// then the end line. Returns both.
+// then the end line, on its record and on its screen. Returns both.
 // The console can be given other keys (those before an interrupt only: its
 // terminal would echo the rest).
 async function compareSession(page, steps, expectedEnding, consoleSteps = steps) {
@@ -188,6 +212,7 @@ async function compareSession(page, steps, expectedEnding, consoleSteps = steps)
   assert.equal(played.status.state, 'ended', 'the drill did not end');
   assert.equal(reference.ending, expectedEnding);
   assert.equal(played.shown, withEndLine(reference.shown));
+  await checkScreen(page, played.shown);
   return { played, reference };
 }
 
@@ -222,11 +247,10 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       const opened = await openPage(httpUrl);
       const { page } = opened;
 
-      // The terminal has focus from the start, and its text is in the DOM,
-      // for a screen reader too: in the page's log.
+      // The answer field has the focus from the start, and the drill's text
+      // is in the DOM, for a screen reader too: in the page's log.
       await waitForDrill(page, 0);
-      await page.waitForFunction(() => document.activeElement &&
-        document.activeElement.classList.contains('xterm-helper-textarea'), { timeout: STEP_BOUND });
+      await focusTaken(page);
       await page.waitForFunction(() => {
         const log = document.querySelector('[role="log"]');
         return log !== null && /Zgjidhe :/.test(log.textContent) && /\d here \d =/.test(log.textContent);
@@ -245,8 +269,7 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       const waiting = await pageStatus(page);
       assert.equal(waiting.state, 'key');
       assert.equal(waiting.shown, played.shown);
-      const rows = await page.evaluate(() => document.querySelector('.xterm-rows').textContent);
-      assert.ok(rows.includes('7 prej 10 4'), 'the score line is not in the DOM');
+      assert.ok((await page.evaluate(readScreen)).lines.includes('7 prej 10 4'), 'the score line is not on the screen');
 
       // One key, not echoed, no Enter.
       await typeKeys(page, 'x');
@@ -257,10 +280,10 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       const reference = await consoleFor(steps.concat(['x']), played.marks.concat([played.shown.length]));
       assert.equal(reference.ending, 'exit 0');
       assert.equal(ended.shown, withEndLine(reference.shown));
+      await checkScreen(page, ended.shown);
+      assert.equal(await lastLogEntry(page), 'Ushtrimi mbaroi. Shtyp Enter per ta nisur perseri.');
 
       // A picture of the finished attempt, checked to be no blank page.
-      await page.waitForFunction((line) => document.querySelector('.xterm-rows').textContent.includes(line),
-        { timeout: STEP_BOUND }, END_NOTICE.split('\r\n')[1]);
       await page.screenshot({ path: opts.screenshot });
       const picture = fs.readFileSync(opts.screenshot).toString('base64');
       const blank = await page.evaluate(async (data) => {
@@ -291,15 +314,15 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       assert.ok(share > 0.01 && share < 0.5, 'the screenshot looks blank: ' + JSON.stringify(blank));
       assert.ok(blank.bright > 1000, 'no light text in the screenshot: ' + JSON.stringify(blank));
 
-      // A tap on the terminal, as on a touch screen, gives it the focus back
-      // (after the picture, which shows the page as on a desktop: a touch
-      // brings up the keypad).
+      // A tap on the drill's text, as on a touch screen, gives the answer
+      // field the focus back (after the picture, which shows the page as on a
+      // desktop: a touch brings up the keypad).
       await page.evaluate(() => document.activeElement.blur());
-      assert.ok(await page.evaluate(() => !document.activeElement.classList.contains('xterm-helper-textarea')));
-      const box = await (await page.$('#terminal')).boundingBox();
+      assert.ok(!(await isAnswerFocused(page)));
+      const box = await (await page.$('#drill')).boundingBox();
       await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-      await page.waitForFunction(() => document.activeElement &&
-        document.activeElement.classList.contains('xterm-helper-textarea'), { timeout: STEP_BOUND });
+      await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'answer',
+        { timeout: STEP_BOUND });
       await closePage(opened);
     });
 
@@ -404,6 +427,12 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
       check: (shown) => assert.ok(shown.includes(' = 4^\\\r\n' + END_NOTICE)),
     },
     {
+      name: 'Ctrl-\\ at the pause ends it as a quit, unechoed',
+      steps: [answers(FIRST_SEVEN).join(' ') + ' 1' + ENTER, CTRL_BACKSLASH],
+      ending: 'signal 3',
+      check: (shown) => assert.ok(shown.endsWith('Press any key to continue . . . \r\n' + END_NOTICE)),
+    },
+    {
       name: 'Ctrl-C inside a paste: nothing of the paste after it counts',
       steps: [right(0) + ENTER, pasted('4' + CTRL_C + '2' + ENTER + ENTER)],
       consoleSteps: [right(0) + ENTER, '4' + CTRL_C],
@@ -428,12 +457,7 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
     const { page } = opened;
     let now = await waitForDrill(page, 0);
     await typeKeys(page, answers(FIRST_SEVEN).join(' ') + ' ');
-    await page.evaluate((text) => {
-      const data = new DataTransfer();
-      data.setData('text/plain', text);
-      document.querySelector('.xterm-helper-textarea')
-        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    }, '1\r\rx');
+    await paste(page, '1\r\rx');
     now = await waitForDrill(page, now.waits);
     assert.equal(now.state, 'key');
     assert.ok(now.shown.includes(' 1\r\n\r\nx'), 'the paste was not echoed before the drill went on');
@@ -486,16 +510,31 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
     await closePage(opened);
   });
 
-  test('the terminal fits a phone-sized window and follows the window', { timeout: TEST_BOUND }, async () => {
+  test('a paste holding Enter after the end starts the next drill', { timeout: TEST_BOUND }, async () => {
+    const opened = await openPage(httpUrl);
+    const { page } = opened;
+    const first = await compareSession(page, [CTRL_D], 'exit 0');
+    await paste(page, '5' + ENTER + '7');
+    const next = await waitForDrill(page, first.played.status.waits);
+    assert.equal(next.drills, 2);
+    assert.equal(next.previous, first.played.shown + '\r\n');
+    assert.equal(next.shown, question(0), 'the rest of the paste reached the new drill');
+    await closePage(opened);
+  });
+
+  test('the text follows the window, and the browser\'s text size', { timeout: TEST_BOUND }, async () => {
     const opened = await openPage(httpUrl, { width: 360, height: 640 });
     const { page } = opened;
     await waitForDrill(page, 0);
-    const phone = await pageStatus(page);
-    assert.ok(phone.cols >= 37, 'too narrow for the drill: ' + phone.cols + ' columns');
-    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
-      'the page is wider than the window');
+    const small = await fontPx(page);
+    // A larger text size set in the browser: a larger root font.
+    await page.evaluate(() => { document.documentElement.style.fontSize = '24px'; });
+    const larger = await fontPx(page);
+    assert.ok(larger >= 27, 'the text is ' + larger + ' px with a text size of 24 px, ' + small + ' px with 16');
+    await page.evaluate(() => { document.documentElement.style.fontSize = ''; });
     await page.setViewport({ width: 1000, height: 700 });
-    await page.waitForFunction((cols) => window.shumezimiPage.cols > cols, { timeout: STEP_BOUND }, phone.cols);
+    await page.waitForFunction((px) => parseFloat(getComputedStyle(document.getElementById('screen')).fontSize) > px,
+      { timeout: STEP_BOUND }, small);
     await closePage(opened);
   });
 });
@@ -508,18 +547,17 @@ const PHONE_LANDSCAPE = { width: 640, height: 360, isMobile: true, hasTouch: tru
 const TABLET = { width: 768, height: 1024, isMobile: true, hasTouch: true };
 const DESKTOP = { width: 1920, height: 1080 };
 const KEY_NAMES = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Fshi', 'Dergo'];
-const TAP_TERMINAL = ' ';  // in a tapped step: a tap on the terminal; the console gets a blank
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// The keypad's key with the given accessible name, found as a screen reader would.
-const keypadKey = (page, name) => page.$('::-p-aria([name="' + name + '"][role="button"])');
+const TAP_TEXT = ' ';  // in a tapped step: a tap on the drill's text; the console gets a blank
+// The button (a keypad's key too) with the given accessible name, found as a
+// screen reader would.
+const buttonNamed = (page, name) => page.$('::-p-aria([name="' + name + '"][role="button"])');
 
 // Taps the keys of one step on the keypad, as fast as the taps can come:
-// digits, Fshi for Backspace, Dergo for Enter, TAP_TERMINAL on the terminal.
+// digits, Fshi for Backspace, Dergo for Enter, TAP_TEXT on the drill's text.
 async function tapKeys(page, keys) {
   const names = { [BACKSPACE]: 'Fshi', [ENTER]: 'Dergo' };
   for (const char of keys) {
-    const element = char === TAP_TERMINAL ? await page.$('#terminal') : await keypadKey(page, names[char] || char);
+    const element = char === TAP_TEXT ? await page.$('#drill') : await buttonNamed(page, names[char] || char);
     assert.ok(element, 'no key on the keypad for ' + JSON.stringify(char));
     const box = await element.boundingBox();
     await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
@@ -534,32 +572,23 @@ const boxOf = (page, selector) => page.$eval(selector, (element) => {
 const overlap = (a, b) => a.x < b.right && b.x < a.right && a.y < b.bottom && b.y < a.bottom;
 
 // Checks the twelve keys: their text, their size, inside the window, and
-// the keypad clear of the terminal.
+// the keypad clear of the drill's text.
 async function checkKeypad(page, viewport) {
-  const terminal = await boxOf(page, '#terminal');
+  const text = await boxOf(page, '#drill');
   for (const name of KEY_NAMES) {
-    const key = await keypadKey(page, name);
+    const key = await buttonNamed(page, name);
     assert.ok(key, 'no key named ' + name);
-    const text = await key.evaluate((element) => element.textContent);
-    assert.equal(text, { Fshi: '\u232b', Dergo: '\u21b5' }[name] || name);
+    const label = await key.evaluate((element) => element.textContent);
+    assert.equal(label, { Fshi: '\u232b', Dergo: '\u21b5 Dergo' }[name] || name);
     const box = await key.boundingBox();
     assert.ok(box.width >= 48 && box.height >= 48, name + ' is smaller than 48x48: ' + JSON.stringify(box));
     assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height,
       name + ' is outside the window ' + JSON.stringify(viewport) + ': ' + JSON.stringify(box));
-    assert.ok(!overlap(terminal, { ...box, right: box.x + box.width, bottom: box.y + box.height }),
-      name + ' covers the terminal: ' + JSON.stringify({ terminal, box }));
+    assert.ok(!overlap(text, { ...box, right: box.x + box.width, bottom: box.y + box.height }),
+      name + ' covers the text: ' + JSON.stringify({ text, box }));
   }
-  assert.equal(await page.$eval('.xterm-helper-textarea', (area) => area.getAttribute('inputmode')), 'none');
-  const status = await pageStatus(page);
-  assert.ok(status.cols >= 42, 'fewer than 42 columns: ' + status.cols);
+  assert.equal(await page.$eval('#answer', (area) => area.getAttribute('inputmode')), 'none');
 }
-
-const isTerminalFocused = (page) => page.evaluate(() =>
-  document.activeElement !== null && document.activeElement.classList.contains('xterm-helper-textarea'));
-
-// Waits until the terminal's rows show the text.
-const waitForRows = (page, text) => page.waitForFunction(
-  (t) => document.querySelector('.xterm-rows').textContent.includes(t), { timeout: STEP_BOUND }, text);
 
 // The feedback line for an answer to question i, as the drill writes it.
 function feedback(i, answer) {
@@ -570,46 +599,90 @@ function feedback(i, answer) {
 }
 const question = (i) => 'Zgjidhe :\r\n' + QUESTIONS[i].num + ' * ' + QUESTIONS[i].num2 + ' = ';
 
+// In the page: how its text stands in the window.
+function measureText() {
+  const screen = document.getElementById('screen');
+  const box = (element) => {
+    const { top, bottom, left, right, width } = element.getBoundingClientRect();
+    return { top, bottom, left, right, width };
+  };
+  const keypad = document.getElementById('keypad');
+  const keypadShown = getComputedStyle(keypad).display !== 'none';
+  const style = getComputedStyle(screen);
+  // Each word (a product with its no-break spaces is one) on one line.
+  const split = [];
+  const walker = document.createTreeWalker(screen, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (const word of node.data.matchAll(/[^ \n]+/g)) {
+      const range = document.createRange();
+      range.setStart(node, word.index);
+      range.setEnd(node, word.index + word[0].length);
+      const tops = new Set([...range.getClientRects()].filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top)));
+      if (tops.size > 1)
+        split.push(word[0]);
+    }
+  }
+  return {
+    fontPx: parseFloat(style.fontSize),
+    fieldPx: parseFloat(getComputedStyle(document.getElementById('answer')).fontSize),
+    linesFit: screen.clientHeight / parseFloat(style.lineHeight),
+    lines: screen.textContent.split('\n').length,
+    pageWidth: document.documentElement.scrollWidth,
+    pageHeight: document.documentElement.scrollHeight,
+    screenWidth: screen.scrollWidth,
+    screenClientWidth: screen.clientWidth,
+    caret: box(screen.querySelector('.caret')),
+    view: box(screen),
+    keypad: keypadShown ? box(keypad) : null,
+    keypadShown,
+    split,
+  };
+}
+
 describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
   test('on a phone: a whole attempt, the pause and the restart by taps, as by the keyboard',
     { timeout: TEST_BOUND }, async () => {
       const opened = await openPage(httpUrl, PHONE);
       const { page } = opened;
       await checkKeypad(page, PHONE);
-      assert.ok(await isTerminalFocused(page), 'the terminal has no focus');
+      await focusTaken(page);
 
       const steps = ['9' + BACKSPACE + right(0) + ENTER]
         .concat(answers(FIRST_SEVEN).slice(1).map((a) => a + ENTER))
         .concat(['1' + ENTER, '5']);
       const played = await playOnPage(page, steps, { shown: 0, waits: 0 }, tapKeys);
       assert.equal(played.status.state, 'ended');
-      assert.ok(await isTerminalFocused(page), 'a tap on the keypad took the focus from the terminal');
+      assert.ok(await isAnswerFocused(page), 'a tap on the keypad took the focus from the answer field');
       const reference = await consoleFor(steps, played.marks);
       assert.equal(reference.ending, 'exit 0');
-      assert.equal(played.shown, withEndLine(reference.shown));
+      // The end notice names the keypad's send key as it shows.
+      assert.equal(played.shown, withEndLine(reference.shown, TOUCH_END_NOTICE));
+      await checkScreen(page, played.shown);
+      assert.ok((await page.evaluate(readScreen)).lines.includes('[Shtyp \u21b5 Dergo per ta nisur perseri.]'));
+      assert.equal(await lastLogEntry(page), 'Ushtrimi mbaroi. Shtyp Dergo per ta nisur perseri.');
 
       // The picture for the README, the last key no longer shown pressed
       // (after a tap elsewhere and two frames).
-      await waitForRows(page, END_NOTICE.split('\r\n')[1]);
-      await tapKeys(page, TAP_TERMINAL);
-      assert.equal((await pageStatus(page)).shown, played.shown, 'a tap on the terminal after the end did something');
+      await tapKeys(page, TAP_TEXT);
+      assert.equal((await pageStatus(page)).shown, played.shown, 'a tap on the text after the end did something');
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       await page.screenshot({ path: path.join(path.dirname(opts.screenshot), 'screenshot-phone.png') });
 
       // Dergo starts the next drill; rapid taps are neither lost nor doubled;
-      // a tap on the terminal is the pause's key.
+      // a tap on the text is the pause's key.
       const before = played.status;
       await tapKeys(page, ENTER);
       const rapid = '1234567890' + BACKSPACE.repeat(10);
       const second = [rapid + right(0) + ENTER]
         .concat(answers(new Set()).slice(1).map((a) => a + ENTER))
-        .concat(['1' + ENTER, TAP_TERMINAL]);
+        .concat(['1' + ENTER, TAP_TEXT]);
       const again = await playOnPage(page, second, { shown: 0, waits: before.waits }, tapKeys);
       assert.equal(again.status.drills, 2);
       assert.ok(again.shown.startsWith(question(0) + '1234567890' + '\b \b'.repeat(10) + right(0) + '\r\n'),
         JSON.stringify(again.shown.slice(0, 120)));
       const secondReference = await consoleFor(second, again.marks);
-      assert.equal(again.shown, withEndLine(secondReference.shown));
+      assert.equal(again.shown, withEndLine(secondReference.shown, TOUCH_END_NOTICE));
+      await checkScreen(page, again.status.previous + again.shown);
       await closePage(opened);
     });
 
@@ -617,75 +690,97 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
     const sideways = await openPage(httpUrl, PHONE_LANDSCAPE);
     await checkKeypad(sideways.page, PHONE_LANDSCAPE);
     const keypad = await boxOf(sideways.page, '#keypad');
-    const terminal = await boxOf(sideways.page, '#terminal');
-    assert.ok(keypad.x >= terminal.right, 'the keypad is not beside the terminal: ' + JSON.stringify({ keypad, terminal }));
+    const text = await boxOf(sideways.page, '#drill');
+    assert.ok(keypad.x >= text.right, 'the keypad is not beside the text: ' + JSON.stringify({ keypad, text }));
     await closePage(sideways);
 
     const desk = await openPage(httpUrl);
     const { page } = desk;
     assert.equal(await page.$eval('#keypad', (element) => getComputedStyle(element).display), 'none');
-    assert.equal(await page.$eval('.xterm-helper-textarea', (area) => area.getAttribute('inputmode')), null);
+    assert.equal(await page.$eval('#answer', (area) => area.getAttribute('inputmode')), null);
     await page.evaluate(() => window.dispatchEvent(new PointerEvent('pointerdown', { pointerType: 'touch' })));
     await checkKeypad(page, { width: 800, height: 600 });
     await closePage(desk);
   });
 
-  // The font as large as lets 42 columns and about 18 rows fit.
+  // The text at each size: as large as asked for, up to 40 px; nothing
+  // wider than the window; at least six lines of it above the keypad (or
+  // beside it), the answer line's caret in view; no word or product split
+  // across two lines, after feedback lines long enough to wrap on a phone.
   const sizes = [
-    { name: 'phone', viewport: PHONE, rowPx: 12 },
-    { name: 'phone held sideways', viewport: PHONE_LANDSCAPE, rowPx: 12 },
-    { name: 'tablet', viewport: TABLET, rowPx: 24 },
-    { name: 'desktop', viewport: DESKTOP, rowPx: 28 },
+    { name: 'phone 360x640', viewport: PHONE, minPx: 20, picture: 'phone' },
+    { name: 'phone 390x844', viewport: { width: 390, height: 844, isMobile: true, hasTouch: true }, minPx: 20 },
+    { name: 'phone 320x568', viewport: { width: 320, height: 568, isMobile: true, hasTouch: true }, minPx: 18 },
+    { name: 'phone held sideways 640x360', viewport: PHONE_LANDSCAPE, minPx: 18, beside: true, picture: 'phone-sideways' },
+    { name: 'tablet 768x1024', viewport: TABLET, minPx: 28, picture: 'tablet' },
+    { name: 'tablet held sideways 1024x768', viewport: { width: 1024, height: 768, isMobile: true, hasTouch: true },
+      minPx: 26, beside: true },
+    { name: 'laptop 1366x768', viewport: { width: 1366, height: 768 }, minPx: 22 },
+    { name: 'desktop 1920x1080', viewport: DESKTOP, minPx: 26, picture: 'desktop' },
   ];
   for (const size of sizes) {
-    test('the text grows with the screen: ' + size.name, { timeout: TEST_BOUND }, async () => {
+    test('the text at ' + size.name, { timeout: TEST_BOUND }, async () => {
       const opened = await openPage(httpUrl, size.viewport);
       const { page } = opened;
-      const status = await pageStatus(page);
-      assert.ok(status.cols >= 42, 'fewer than 42 columns: ' + status.cols);
-      assert.ok(status.rows >= 17, 'fewer than 17 rows: ' + status.rows);
-      assert.ok(status.fontSize <= 40, 'font above 40 px: ' + status.fontSize);
-      const rowPx = await page.$eval('.xterm-rows > div', (row) => row.getBoundingClientRect().height);
-      assert.ok(rowPx >= size.rowPx, 'rows of ' + rowPx + ' px, wanted at least ' + size.rowPx);
-      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth &&
-        document.documentElement.scrollHeight <= window.innerHeight), 'the page is larger than the window');
-      // The end notice fits the columns, each of its lines on one row.
-      await typeKeys(page, CTRL_D);
-      await waitForDrill(page, status.waits);
-      // xterm.js paints its rows in the next animation frame after the write.
-      const notice = END_NOTICE.trim().split('\r\n');
-      await page.waitForFunction((last) => [...document.querySelectorAll('.xterm-rows > div')]
-        .some((row) => row.textContent.trimEnd() === last), { timeout: STEP_BOUND }, notice[notice.length - 1])
-        .catch(() => {});
-      const rows = await page.$$eval('.xterm-rows > div', (all) => all.map((row) => row.textContent.trimEnd()));
-      for (const line of notice)
-        assert.ok(rows.includes(line), 'the end notice is broken: ' + JSON.stringify(rows));
+      const touch = size.viewport.hasTouch === true;
+      const steps = answers(new Set()).slice(0, 5).map((a) => a + ENTER).concat(['4']);
+      const played = await playOnPage(page, steps.slice(0, -1), { shown: 0, waits: 0 });
+      await typeKeys(page, steps[steps.length - 1]);
+      await waitForScreen(page, question(5).split('\r\n')[1] + '4');
+      // The screen scrolls to its last line in the frame that paints it.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const seen = await page.evaluate(measureText);
+      assert.equal(seen.keypadShown, touch, 'the keypad shows on a touch screen only');
+      // So that a phone does not zoom the page when the field gets the focus.
+      assert.ok(seen.fieldPx >= 16, 'the answer field\'s text is ' + seen.fieldPx + ' px');
+      assert.ok(seen.fontPx >= size.minPx && seen.fontPx <= 40,
+        'the text is ' + seen.fontPx + ' px, wanted ' + size.minPx + ' to 40');
+      assert.ok(seen.pageWidth <= size.viewport.width && seen.screenWidth <= seen.screenClientWidth,
+        'the page scrolls sideways: ' + JSON.stringify(seen));
+      assert.ok(seen.pageHeight <= size.viewport.height, 'the page is higher than the window: ' + seen.pageHeight);
+      assert.ok(seen.linesFit >= 6, 'room for ' + seen.linesFit.toFixed(1) + ' lines only');
+      assert.ok(seen.lines >= 6, 'fewer than six lines of the drill on the screen: ' + seen.lines);
+      const { caret, view, keypad } = seen;
+      assert.ok(caret.width > 0 && caret.top >= view.top - 1 && caret.bottom <= view.bottom + 1 &&
+        caret.left >= 0 && caret.right <= size.viewport.width && caret.bottom <= size.viewport.height,
+        'the caret is out of view: ' + JSON.stringify({ caret, view }));
+      if (keypad) {
+        const clear = size.beside ? caret.right <= keypad.left && view.right <= keypad.left : caret.bottom <= keypad.top;
+        assert.ok(clear, 'the caret is not clear of the keypad: ' + JSON.stringify({ caret, view, keypad }));
+      }
+      assert.deepEqual(seen.split, [], 'words or products split across lines');
+      await checkScreen(page, (await pageStatus(page)).shown);
+      if (size.picture) {
+        await page.evaluate(() => document.fonts.ready);
+        await page.screenshot({ path: path.join(path.dirname(opts.screenshot), 'screenshot-at-' + size.picture + '.png') });
+      }
       await closePage(opened);
     });
   }
 
-  test('Tab and Shift-Tab move the focus and type nothing; keys on the page reach the terminal; the hint and the focus ring',
+  test('Tab and Shift-Tab move the focus and type nothing; keys on the page reach the drill; the hint and the focus ring',
     { timeout: TEST_BOUND }, async () => {
       const opened = await openPage(httpUrl);
       const { page } = opened;
-      const ring = () => page.$eval('#terminal', (element) => getComputedStyle(element).outlineStyle);
+      const ring = () => page.$eval('#drill', (element) => getComputedStyle(element).outlineStyle);
       const hint = () => page.$eval('#hint', (element) => getComputedStyle(element).visibility);
+      await focusTaken(page);
       assert.equal(await ring(), 'solid');
       assert.equal(await hint(), 'hidden');
       const answer = right(0);
       await typeKeys(page, answer[0]);
       await page.keyboard.press('Tab');
-      assert.ok(!(await isTerminalFocused(page)), 'Tab did not move the focus');
+      assert.ok(!(await isAnswerFocused(page)), 'Tab did not move the focus');
       assert.equal(await ring(), 'none');
       assert.equal(await hint(), 'visible');
       assert.equal(await page.$eval('#hint', (element) => element.textContent),
-        'Prek ose kliko terminalin per te shkruar pergjigjen.');
-      // Typed on the page's body: the key reaches the terminal, which takes the focus.
+        'Prek ose kliko ushtrimin per te shkruar pergjigjen.');
+      // Typed on the page's body: the key reaches the drill, and the answer field takes the focus.
       await page.evaluate(() => document.activeElement.blur());
       await typeKeys(page, answer.slice(1) + '7');
-      assert.ok(await isTerminalFocused(page), 'a key on the page did not give the terminal the focus');
+      assert.ok(await isAnswerFocused(page), 'a key on the page did not give the answer field the focus');
       assert.equal(await hint(), 'hidden');
-      // A link before the terminal, as the page may have, for Shift-Tab to go to.
+      // A link before the drill, as the page may have, for Shift-Tab to go to.
       await page.evaluate(() => {
         const link = document.createElement('a');
         link.href = '#';
@@ -695,14 +790,14 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       await page.keyboard.down('Shift');
       await page.keyboard.press('Tab');
       await page.keyboard.up('Shift');
-      assert.ok(!(await isTerminalFocused(page)), 'Shift-Tab did not move the focus');
+      assert.ok(!(await isAnswerFocused(page)), 'Shift-Tab did not move the focus');
       assert.equal(await page.evaluate(() => document.activeElement.textContent), 'link');
-      // On the link Backspace still reaches the terminal, Enter acts there only.
+      // On the link Backspace still reaches the drill, Enter acts there only.
       await typeKeys(page, BACKSPACE + ENTER);
       await sleep(200);
       assert.equal((await pageStatus(page)).shown, question(0) + answer + '7\b \b');
-      await page.click('#terminal');
-      assert.ok(await isTerminalFocused(page), 'a click on the terminal did not give it the focus');
+      await page.click('#drill');
+      assert.ok(await isAnswerFocused(page), 'a click on the drill\'s text did not give the answer field the focus');
       await typeKeys(page, ENTER);
       const status = await waitForDrill(page, 0);
       assert.equal(status.shown, question(0) + answer + '7\b \b\r\n' + feedback(0, answer) + question(1));
@@ -710,22 +805,24 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       // Enter and Space on a button act there only: Space on the keypad's 3
       // types one 3, Enter on Dergo sends the line once.
       await page.evaluate(() => window.dispatchEvent(new PointerEvent('pointerdown', { pointerType: 'touch' })));
-      await (await keypadKey(page, '3')).focus();
+      await (await buttonNamed(page, '3')).focus();
       await page.keyboard.press(' ');
-      await (await keypadKey(page, 'Dergo')).focus();
+      await (await buttonNamed(page, 'Dergo')).focus();
       await page.keyboard.press('Enter');
       const after = await waitForDrill(page, status.waits);
       assert.equal(after.shown, status.shown + '3\r\n' + feedback(1, '3') + question(2));
       await closePage(opened);
     });
 
-  test('text without a keydown and an IME commit count once; Ctrl-C over a selection copies it',
+  test('text without a keydown and an IME commit count once; Ctrl-C over a selection copies it, with plain spaces',
     { timeout: TEST_BOUND }, async () => {
       const opened = await openPage(httpUrl);
       const { page } = opened;
-      const start = await pageStatus(page);
+      const start = await waitForDrill(page, 0);
+      // As soon as the first question is painted, the field has the focus.
+      await focusTaken(page);
       await page.keyboard.sendCharacter('4');
-      await page.$eval('.xterm-helper-textarea', (area) =>
+      await page.$eval('#answer', (area) =>
         area.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: '2', bubbles: true })));
       const cdp = await page.createCDPSession();
       await cdp.send('Input.imeSetComposition', { text: '1', selectionStart: 1, selectionEnd: 1 });
@@ -738,18 +835,22 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
         window.copied = [];
         document.addEventListener('copy', (event) => window.copied.push(event.clipboardData.getData('text/plain')));
       });
-      await waitForRows(page, 'Zgjidhe :');
-      const row = await boxOf(page, '.xterm-rows > div');
-      await page.mouse.move(row.x + 2, row.y + row.height / 2);
+      await waitForScreen(page, 'Zgjidhe :');
+      const screen = await boxOf(page, '#screen');
+      const caret = await boxOf(page, '#screen .caret');
+      await page.mouse.move(screen.x + 1, screen.y + 2);
       await page.mouse.down();
-      await page.mouse.move(row.x + row.width / 4, row.y + row.height / 2, { steps: 5 });
+      await page.mouse.move(caret.x - 1, caret.y + caret.height / 2, { steps: 5 });
       await page.mouse.up();
       await page.keyboard.down('Control');
       await page.keyboard.press('KeyC', { commands: ['copy'] });
       await page.keyboard.up('Control');
       await sleep(200);
       const copied = await page.evaluate(() => window.copied);
-      assert.ok(copied.length === 1 && copied[0].startsWith('Zgjidhe'), 'not copied: ' + JSON.stringify(copied));
+      const { num, num2 } = QUESTIONS[0];
+      assert.ok(copied.length === 1 && copied[0].startsWith('Zgjidhe :\n' + num + ' * ' + num2 + ' = 42'),
+        'not copied, or not with plain spaces: ' + JSON.stringify(copied));
+      assert.ok(!copied[0].includes('\u00a0'), 'a no-break space in the copied text');
       const still = await pageStatus(page);
       assert.equal(still.state, 'line');
       assert.equal(still.shown, start.shown + '421');
@@ -761,8 +862,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const opened = await openPage(httpUrl);
       const { page } = opened;
       assert.ok(await page.$('::-p-aria([name="Pergjigjja"])'), 'no input named Pergjigjja');
-      assert.equal(await page.$('::-p-aria([name="Terminal input"])'), null);
-      // When each line came to the log and to the terminal's rows.
+      // When each line came to the log and to the screen.
       await page.evaluate(() => {
         window.seen = { log: {}, rows: {} };
         const log = document.querySelector('[role="log"]');
@@ -771,8 +871,8 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
             window.seen.log[entry.textContent] ??= performance.now();
         }).observe(log, { childList: true });
         const watchRows = () => {
-          for (const row of document.querySelectorAll('.xterm-rows > div'))
-            window.seen.rows[row.textContent.trim()] ??= performance.now();
+          for (const row of document.getElementById('screen').textContent.replaceAll('\u00a0', ' ').split('\n'))
+            window.seen.rows[row.trim()] ??= performance.now();
           requestAnimationFrame(watchRows);
         };
         watchRows();
@@ -796,51 +896,137 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       assert.ok(entries.length <= 40, entries.length + ' entries in the log');
       for (const { text } of expected) {
         const shownAs = text.replace(' here ', ' * ');
-        assert.ok(seen.rows[shownAs] !== undefined, 'never on the terminal: ' + shownAs);
+        assert.ok(seen.rows[shownAs] !== undefined, 'never on the screen: ' + shownAs);
         assert.ok(seen.log[text] - seen.rows[shownAs] <= 300,
-          text + ' reached the log ' + (seen.log[text] - seen.rows[shownAs]) + ' ms after the terminal');
+          text + ' reached the log ' + (seen.log[text] - seen.rows[shownAs]) + ' ms after the screen');
       }
       await closePage(opened);
     });
 
-  test('the cursor blinks unless less motion is asked for', { timeout: TEST_BOUND }, async () => {
-    for (const reduce of [false, true]) {
-      const opened = await openPage(httpUrl, undefined, {
-        before: (page) => page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: reduce ? 'reduce' : 'no-preference' }]),
+  test('the caret: at the answer\'s end, blinking unless less motion is asked for, hollow without the focus, no text',
+    { timeout: TEST_BOUND }, async () => {
+      const caretOf = (page) => page.$eval('#screen .caret', (caret) => {
+        const style = getComputedStyle(caret);
+        const box = caret.getBoundingClientRect();
+        return { animation: style.animationName, fill: style.backgroundColor, ring: style.boxShadow, width: box.width,
+          ariaHidden: caret.getAttribute('aria-hidden'), text: caret.textContent };
       });
-      await waitForRows(opened.page, ' = ');
-      await sleep(100);
-      const blinking = await opened.page.$('.xterm-cursor-blink');
-      assert.equal(blinking !== null, !reduce, reduce ? 'the cursor blinks under reduced motion' : 'the cursor does not blink');
-      await closePage(opened);
-    }
-  });
+      for (const reduce of [false, true]) {
+        const opened = await openPage(httpUrl, undefined, {
+          before: (page) => page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: reduce ? 'reduce' : 'no-preference' }]),
+        });
+        const { page } = opened;
+        await waitForDrill(page, 0);
+        await focusTaken(page);
+        await typeKeys(page, '4');
+        const caret = await caretOf(page);
+        assert.equal(caret.animation !== 'none', !reduce, reduce ? 'the caret blinks under reduced motion' : 'the caret does not blink');
+        assert.notEqual(caret.fill, 'rgba(0, 0, 0, 0)', 'the caret is hollow while the page has the focus');
+        assert.ok(caret.width > 0);
+        assert.equal(caret.ariaHidden, 'true');
+        assert.equal(caret.text, '');
+        // Right after the echo of the 4, at the end of the answer line.
+        const after = await page.evaluate(() => {
+          const caret = document.querySelector('#screen .caret');
+          return caret.previousSibling.data.replaceAll('\u00a0', ' ') + '|' + caret.nextSibling.data;
+        });
+        assert.ok(after.endsWith(' = 4|'), JSON.stringify(after));
+        await page.evaluate(() => document.activeElement.blur());
+        const hollow = await caretOf(page);
+        assert.equal(hollow.fill, 'rgba(0, 0, 0, 0)', 'the caret is filled without the focus');
+        assert.notEqual(hollow.ring, 'none', 'the caret has no outline without the focus');
+        assert.equal(hollow.animation, 'none');
+        await closePage(opened);
+      }
+    });
 
+  // Timed by the page's own clock, which the page records the farewell's
+  // and the prompt's times by, and the keys are pressed by the page's own
+  // timer: a busy machine slows the test's side, not the page's.
   test('the pause: keys within 300 ms after the farewell are dropped, a key after the prompt ends it at once',
     { timeout: TEST_BOUND }, async () => {
       const opened = await openPage(httpUrl);
       const { page } = opened;
+      await page.evaluate(() => {
+        const watch = setInterval(() => {
+          const record = window.shumezimiPage;
+          if (record.farewellAt === null)
+            return;
+          clearInterval(watch);
+          setTimeout(() => {
+            window.keysAt = performance.now();
+            const field = document.getElementById('answer');
+            for (const key of ['Enter', '7'])
+              field.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+          }, Math.max(0, 100 - (performance.now() - record.farewellAt)));
+        }, 2);
+      });
       await typeKeys(page, answers(FIRST_SEVEN).join(' ') + ' 1' + ENTER);
-      await page.waitForFunction(() => window.shumezimiPage.shown.includes('Faliminderit!'), { timeout: STEP_BOUND, polling: 5 });
-      const farewellAt = process.hrtime.bigint();
-      await sleep(100);
-      await typeKeys(page, ENTER + '7');
       const paused = await waitForDrill(page, 0);
-      const settled = Number(process.hrtime.bigint() - farewellAt) / 1e6;
       assert.equal(paused.state, 'key');
-      assert.ok(settled >= 250, 'the prompt came ' + settled + ' ms after the farewell');
       assert.ok(paused.shown.endsWith('\r\nFaliminderit!\r\nPress any key to continue . . . '),
         JSON.stringify(paused.shown.slice(-80)));
+      const keysAt = await page.evaluate(() => window.keysAt);
+      assert.ok(keysAt !== undefined, 'the keys were not pressed');
+      assert.ok(keysAt - paused.farewellAt < 300, 'the keys came ' + (keysAt - paused.farewellAt) +
+        ' ms after the farewell, after the settle time');
+      const settled = paused.promptAt - paused.farewellAt;
+      assert.ok(settled >= 250, 'the prompt came ' + settled + ' ms after the farewell');
       await sleep(400);
       assert.equal((await pageStatus(page)).state, 'key', 'a key before the prompt ended the pause');
-      const keyAt = process.hrtime.bigint();
       await typeKeys(page, 'x');
       const ended = await waitForDrill(page, paused.waits);
-      const took = Number(process.hrtime.bigint() - keyAt) / 1e6;
+      const took = ended.endedAt - ended.keyAt;
       assert.equal(ended.shown, paused.shown + '\r\n' + END_NOTICE);
-      assert.ok(took < 250, 'the pause took ' + took + ' ms to end after its key');
+      assert.ok(took >= 0 && took < 250, 'the pause took ' + took + ' ms to end after its key');
       await closePage(opened);
     });
+
+  test('at the replay prompt a hint in Albanian, none of the drill\'s text', { timeout: TEST_BOUND }, async () => {
+    const opened = await openPage(httpUrl);
+    const { page } = opened;
+    const hint = () => page.$eval('#replay-hint', (element) => ({
+      shown: element.checkVisibility(), text: element.textContent, lang: element.closest('[lang]').lang }));
+    await waitForDrill(page, 0);
+    assert.equal((await hint()).shown, false, 'the hint shows at a question');
+    await typeKeys(page, answers(FIRST_SEVEN).join(' ') + ENTER);
+    const prompt = await waitForDrill(page, 0);
+    assert.ok(prompt.shown.endsWith('Wanna try again? [0=Yes][1=No]\r\n'), JSON.stringify(prompt.shown.slice(-60)));
+    assert.deepEqual(await hint(), { shown: true, text: '0 = luaj perseri, 1 = mbaro', lang: 'sq' });
+    const { lines } = await page.evaluate(readScreen);
+    assert.ok(!lines.some((line) => line.includes('luaj')), 'the hint is in the drill\'s text');
+    assert.ok(!prompt.shown.includes('luaj'), 'the hint is in the record');
+    await checkScreen(page, prompt.shown);
+    // It stays while the reply is typed, and goes once it is sent.
+    await typeKeys(page, '0');
+    assert.equal((await hint()).shown, true);
+    await typeKeys(page, ENTER);
+    await waitForDrill(page, prompt.waits);
+    assert.equal((await hint()).shown, false, 'the hint stayed after the reply');
+    await closePage(opened);
+  });
+
+  test('the licences open over a phone\'s page, leave the drill as it was, and close again', { timeout: TEST_BOUND }, async () => {
+    const opened = await openPage(httpUrl, PHONE);
+    const { page } = opened;
+    await waitForDrill(page, 0);
+    const before = await page.evaluate(measureText);
+    const summary = await boxOf(page, '#licences summary');
+    await page.touchscreen.tap(summary.x + 20, summary.y + summary.height / 2);
+    await page.waitForFunction(() => document.getElementById('licences').open, { timeout: STEP_BOUND });
+    const notices = await boxOf(page, '#notices');
+    const during = await page.evaluate(measureText);
+    assert.deepEqual(during.view, before.view, 'opening the licences moved or squeezed the drill');
+    assert.ok(notices.height >= PHONE.height / 2 && notices.bottom <= PHONE.height, JSON.stringify(notices));
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
+    const close = await buttonNamed(page, 'Mbyll');
+    const box = await close.boundingBox();
+    assert.ok(box.y >= notices.y && box.y + box.height <= notices.bottom, 'the close button is not in view');
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForFunction(() => !document.getElementById('licences').open, { timeout: STEP_BOUND });
+    assert.deepEqual((await page.evaluate(measureText)).view, before.view);
+    await closePage(opened);
+  });
 
   test('Ctrl-Z does nothing, at a question and at the pause', { timeout: TEST_BOUND }, async () => {
     const opened = await openPage(httpUrl);
@@ -878,23 +1064,27 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
     await closePage(opened);
   });
 
-  test('the start: the drill\'s first output before xterm.js, keys typed meanwhile kept in order, no layout shift',
+  test('the start: the first question at once, keys typed as soon as it shows kept in order, no layout shift',
     { timeout: TEST_BOUND }, async () => {
-      // Keys pressed on the page as soon as the first question shows, in
-      // plain text, before xterm.js has started.
+      // Keys pressed on the page as soon as the first question shows.
       const pressEarly = (keys) => (page) => page.evaluateOnNewDocument((pressed) => {
         window.startup = { shift: 0, pressed: false };
+        document.addEventListener('focusin', (event) => {
+          if (event.target.id === 'answer')
+            window.startup.focusAt ??= performance.now();
+        });
         new PerformanceObserver((list) => {
           for (const entry of list.getEntries())
             window.startup.shift += entry.value;
         }).observe({ type: 'layout-shift', buffered: true });
         new MutationObserver(() => {
-          const early = document.getElementById('early');
-          if (window.startup.pressed || !early || !/ = /.test(early.textContent))
+          const screen = document.getElementById('screen');
+          if (window.startup.pressed || !screen || !/ = /.test(screen.textContent.replaceAll('\u00a0', ' ')))
             return;
           window.startup.pressed = true;
-          window.startup.xtermThen = document.querySelector('.xterm') !== null;
+          window.startup.questionAt = performance.now();
           window.startup.stateThen = window.shumezimiPage.state;
+          window.startup.loadedThen = document.readyState === 'complete';
           for (const [key, ctrlKey] of pressed)
             document.body.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey, bubbles: true, cancelable: true }));
         }).observe(document, { childList: true, subtree: true, characterData: true });
@@ -903,25 +1093,33 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const typed = await openPage(httpUrl, undefined, { before: pressEarly([['1', false], ['2', false], ['Enter', false]]) });
       const now = await waitForDrill(typed.page, 1);
       assert.equal(now.shown, question(0) + '12\r\n' + feedback(0, '12') + question(1));
-      await waitForRows(typed.page, question(1).split('\r\n')[1]);
       await sleep(200);
       const startup = await typed.page.evaluate(() => window.startup);
-      assert.equal(startup.pressed, true, 'the first question never showed as plain text');
-      assert.equal(startup.xtermThen, false, 'xterm.js had started before the first question showed');
+      assert.equal(startup.pressed, true, 'the first question never showed');
       assert.equal(startup.stateThen, 'line');
+      assert.equal(startup.loadedThen, false, 'the first question waited for the page\'s load');
       assert.equal(startup.shift, 0, 'the layout shifted');
-      assert.equal(await typed.page.$('#early'), null, 'the plain text stayed after xterm.js started');
-      assert.ok(await isTerminalFocused(typed.page), 'the terminal did not take the focus');
+      await focusTaken(typed.page);
+      await checkScreen(typed.page, now.shown);
       await closePage(typed);
+
+      // Left alone, the page gives the field the focus as soon as it has
+      // painted the first question: a frame later, and a task.
+      const alone = await openPage(httpUrl, undefined, { before: pressEarly([]) });
+      await waitForDrill(alone.page, 0);
+      await focusTaken(alone.page);
+      const quiet = await alone.page.evaluate(() => window.startup);
+      assert.ok(quiet.focusAt - quiet.questionAt < 250, 'the focus came ' + (quiet.focusAt - quiet.questionAt) +
+        ' ms after the first question');
+      await closePage(alone);
 
       const interrupted = await openPage(httpUrl, undefined, { before: pressEarly([['c', true], ['5', false]]) });
       const ended = await waitForDrill(interrupted.page, 0);
       assert.equal(ended.state, 'ended');
-      await waitForRows(interrupted.page, END_NOTICE.split('\r\n')[1]);
       await sleep(300);
       const after = await pageStatus(interrupted.page);
       assert.equal(after.shown, question(0) + '^C\r\n' + END_NOTICE, 'output after an interrupt while starting');
-      assert.equal((await interrupted.page.evaluate(() => window.startup)).xtermThen, false);
+      await checkScreen(interrupted.page, after.shown);
       await closePage(interrupted);
     });
 
@@ -929,13 +1127,13 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
     const html = fs.readFileSync(opts.page, 'utf8');
     assert.ok(!html.includes('sourceMappingURL'), 'the page names a source map');
     const size = fs.statSync(opts.page).size;
-    assert.ok(size <= 600 * 1024, 'the page is ' + size + ' bytes');
-    assert.ok(require('node:zlib').gzipSync(html).length <= 200 * 1024, 'the page is over 200 KB gzipped');
+    assert.ok(size <= 128 * 1024, 'the page is ' + size + ' bytes');
+    assert.ok(require('node:zlib').gzipSync(html).length <= 48 * 1024, 'the page is over 48 KB gzipped');
     const opened = await openPage(httpUrl);
     const { page } = opened;
     assert.equal(await page.$eval('body', (body) => getComputedStyle(body).backgroundColor), 'rgb(29, 31, 33)');
-    const terminal = await boxOf(page, '#terminal');
-    assert.ok(terminal.height >= 450, 'the terminal is ' + terminal.height + ' px high in a window of 600');
+    const screen = await boxOf(page, '#screen');
+    assert.ok(screen.height >= 450, 'the text is ' + screen.height + ' px high in a window of 600');
     await closePage(opened);
   });
 });

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: BSD-2-Clause
+//
+// The page's line discipline (web/line_discipline.js) under node, with no
+// browser and no drill: each row of the tables below is keys typed, as the
+// bytes a terminal sends for them, and what a terminal in line mode echoes
+// and hands to the drill's reads for them; then the pause, with its settle
+// time, and the drill's output as the page shows it.
+//
+//   node line_discipline_test.js
+'use strict';
+
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { test } = require('node:test');
+const { TerminalOutput, LineDiscipline } = require(path.join(__dirname, '..', 'web', 'line_discipline.js'));
+
+const SETTLE_MS = 40;
+const utf8 = (text) => Buffer.from(text, 'utf8').toString('latin1');
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const BS = '\b \b';
+
+// A discipline with a drill that reads lines of ROOM bytes for as long as
+// it is given any: what it shows, the reads it got, its states and whether
+// a key ended it.
+function drillWith(room = 1024) {
+  const seen = { shown: '', reads: [], states: [], ended: 0, text: '' };
+  const output = new TerminalOutput((bytes) => { seen.shown += bytes; });
+  const discipline = new LineDiscipline(output, {
+    setState: (state) => seen.states.push(state),
+    drillText: (text) => { seen.text += text; },
+    ended: (which) => {
+      if (which.finish())
+        seen.ended += 1;
+    },
+    settleMs: SETTLE_MS,
+  });
+  const readLine = () => discipline.read(room, (bytes) => {
+    seen.reads.push(Buffer.from(bytes).toString('latin1'));
+    if (bytes.length > 0)
+      readLine();
+  });
+  return { seen, discipline, output, readLine };
+}
+
+// Types each input event of KEYS in turn, each after the one before has
+// been handed on, as a browser's events come.
+async function typeAll(discipline, keys) {
+  for (const data of keys) {
+    discipline.input(data);
+    await sleep(0);
+  }
+}
+
+const lines = [
+  { name: 'digits and Enter', keys: ['42\r'], echo: '42\r\n', reads: ['42\n'] },
+  { name: 'Ctrl-J sends the line as Enter does', keys: ['7\n'], echo: '7\r\n', reads: ['7\n'] },
+  { name: 'Backspace erases the last character', keys: ['5\x7f3\r'], echo: '5' + BS + '3\r\n', reads: ['3\n'] },
+  { name: 'Backspace on an empty line does nothing', keys: ['\x7f\x7f9\r'], echo: '9\r\n', reads: ['9\n'] },
+  { name: 'Ctrl-U erases the whole line', keys: ['12 3\x15', '8\r'], echo: '12 3' + BS.repeat(4) + '8\r\n', reads: ['8\n'] },
+  { name: 'Ctrl-W erases the blanks after a word and the word', keys: ['12 34 \x17\r'],
+    echo: '12 34 ' + BS.repeat(3) + '\r\n', reads: ['12 \n'] },
+  { name: 'Ctrl-D after text sends it without a line end', keys: ['5\x04'], echo: '5', reads: ['5'] },
+  { name: 'Ctrl-D on an empty line is end of input, unechoed', keys: ['\x04'], echo: '', reads: [''] },
+  { name: 'a control character echoes as ^X and erases as two columns', keys: ['\x01\x7f\r'],
+    echo: '^A' + BS + BS + '\r\n', reads: ['\n'] },
+  { name: 'Ctrl-H is text, echoed ^H', keys: ['5\x08\r'], echo: '5^H\r\n', reads: ['5\x08\n'] },
+  { name: 'an arrow key echoes as ^[[A', keys: ['\x1b[A\r'], echo: '^[[A\r\n', reads: ['\x1b[A\n'] },
+  { name: 'erasing a tab goes back to where it began', keys: ['ab\t\x7fc\r'],
+    echo: 'ab\t' + '\b'.repeat(6) + 'c\r\n', reads: ['abc\n'] },
+  { name: 'an emoji is erased as one column', keys: ['\u{1f600}\x7f\r'], echo: utf8('\u{1f600}') + BS + '\r\n', reads: ['\n'] },
+  { name: 'text that is not ASCII goes as UTF-8', keys: ['\u00e9\r'], echo: utf8('\u00e9') + '\r\n', reads: [utf8('\u00e9') + '\n'] },
+  { name: 'Ctrl-S, Ctrl-Q and Ctrl-Z do nothing', keys: ['1\x13\x112\x1a\r'], echo: '12\r\n', reads: ['12\n'] },
+  { name: 'two lines in one input are two reads', keys: ['1\r2\r'], echo: '1\r\n2\r\n', reads: ['1\n', '2\n'] },
+  { name: 'a line longer than the read is read in parts', room: 4, keys: ['123456\r'], echo: '123456\r\n',
+    reads: ['1234', '56\n'] },
+  { name: 'Ctrl-C ends the drill, echoed ^C, and nothing after it counts', keys: ['4\x032\r', '5\r'],
+    echo: '4^C', reads: [], ended: 1 },
+  { name: 'Ctrl-\\ ends the drill, echoed ^\\', keys: ['4\x1c'], echo: '4^\\', reads: [], ended: 1 },
+];
+
+for (const row of lines) {
+  test('at a read: ' + row.name, { timeout: 5000 }, async () => {
+    const { seen, discipline, readLine } = drillWith(row.room);
+    readLine();
+    assert.deepEqual(seen.states, ['line']);
+    await typeAll(discipline, row.keys);
+    assert.equal(seen.shown, row.echo);
+    assert.deepEqual(seen.reads, row.reads);
+    assert.equal(seen.ended, row.ended || 0);
+    assert.equal(discipline.over, seen.ended > 0);
+  });
+}
+
+test('keys typed before the read wait for it, echoed at once', { timeout: 5000 }, async () => {
+  const { seen, discipline, readLine } = drillWith();
+  await typeAll(discipline, ['3', '1\r']);
+  assert.equal(seen.shown, '31\r\n');
+  assert.deepEqual(seen.reads, []);
+  readLine();
+  assert.deepEqual(seen.reads, ['31\n']);
+  // Given at once, and then the next read waits.
+  assert.deepEqual(seen.states, ['running', 'line']);
+});
+
+// The pause: the settle time drops keys, then one key counts, unechoed.
+const pauses = [
+  { name: 'a key after the prompt ends it, unechoed', during: ['\r7'], after: ['x'], delivered: 1, ended: 0 },
+  { name: 'Ctrl-S counts as a key there', during: [], after: ['\x13'], delivered: 1, ended: 0 },
+  { name: 'an arrow key is one key, the rest of it unechoed', during: [], after: ['\x1b[A'], delivered: 1, ended: 0 },
+  { name: 'Ctrl-C interrupts it', during: [], after: ['\x03'], delivered: 0, ended: 1 },
+  { name: 'Ctrl-\\ quits it', during: ['5'], after: ['\x1c'], delivered: 0, ended: 1 },
+  { name: 'Ctrl-Z is ignored, and the next key counts', during: [], after: ['\x1a', 'z'], delivered: 1, ended: 0 },
+  { name: 'nothing ends it without a key', during: ['\r\r'], after: [], delivered: 0, ended: 0 },
+];
+
+for (const row of pauses) {
+  test('at the pause: ' + row.name, { timeout: 5000 }, async () => {
+    const { seen, discipline } = drillWith();
+    await typeAll(discipline, ['12 3']);
+    let settled = false;
+    discipline.discardInput(() => { settled = true; });
+    assert.deepEqual(seen.states, ['settle']);
+    await typeAll(discipline, row.during);
+    assert.equal(settled, false);
+    await sleep(SETTLE_MS + 30);
+    assert.equal(settled, true, 'the settle time did not end');
+    let delivered = 0;
+    discipline.waitForKey(() => { delivered += 1; });
+    assert.deepEqual(seen.states, ['settle', 'running', 'key'], 'keys of the settle time counted');
+    await typeAll(discipline, row.after);
+    assert.equal(delivered, row.delivered);
+    assert.equal(seen.ended, row.ended);
+    assert.equal(seen.shown, '12 3', 'something was echoed at the pause');
+  });
+}
+
+test('text typed ahead of the pause prompt, after the settle time, counts as its key', { timeout: 5000 }, async () => {
+  const { discipline } = drillWith();
+  discipline.discardInput(() => {});
+  await sleep(SETTLE_MS + 30);
+  await typeAll(discipline, ['9']);
+  let delivered = 0;
+  discipline.waitForKey(() => { delivered += 1; });
+  assert.equal(delivered, 1);
+});
+
+test('the drill\'s output: each newline shown as CR LF, its text handed on, the column kept', { timeout: 5000 }, () => {
+  const { seen, discipline, output } = drillWith();
+  discipline.write(new TextEncoder().encode('Zgjidhe :\n7 * 8 = '));
+  assert.equal(seen.shown, 'Zgjidhe :\r\n7 * 8 = ');
+  assert.equal(seen.text, 'Zgjidhe :\n7 * 8 = ');
+  assert.equal(output.column, 8);
+  output.showText('\u00e9\t');
+  assert.equal(output.column, 16);
+});
+
+test('a drill ends once', { timeout: 5000 }, () => {
+  const { discipline } = drillWith();
+  assert.equal(discipline.finish(), true);
+  assert.equal(discipline.finish(), false);
+  discipline.input('5\r');
+  assert.equal(discipline.editing.length, 0, 'a drill that ended took keys');
+});

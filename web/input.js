@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: BSD-2-Clause
+//
+// The page's input: the keys of a keyboard, text that comes without a key
+// (a paste, dictation, handwriting, a phone keyboard, an input method's
+// composition), the page's keypad and taps. All of it reaches the page as
+// the bytes a terminal sends for it, through one function. A plain script of
+// the page; its names are the page's globals.
+//
+// The keys go to a field of their own, a textarea that is not seen but has
+// the focus: it gives the page its keyboard and its input method, and a
+// screen reader its name. Keys pressed while the focus is elsewhere on the
+// page reach it too, except Tab, which moves the focus, a copy of selected
+// text, and Enter and Space on a link, a button or a summary, which act
+// there.
+'use strict';
+
+// The bytes a terminal sends for a key, or null for keys it sends nothing for.
+const NAMED_KEYS = {
+  Enter: '\r', Backspace: '\x7f', Escape: '\x1b',
+  ArrowUp: '\x1b[A', ArrowDown: '\x1b[B', ArrowRight: '\x1b[C', ArrowLeft: '\x1b[D',
+};
+// Ctrl with a letter, or with one of @ [ \ ] ^ _, gives its control
+// character; Ctrl-V is left to the browser, for a paste.
+function keyData(event) {
+  if (event.altKey || event.metaKey || event.isComposing || event.keyCode === 229)
+    return null;
+  if (event.ctrlKey) {
+    const code = event.key.length === 1 ? event.key.toUpperCase().charCodeAt(0) : 0;
+    if (code === 0x56)
+      return null;
+    return code >= 0x40 && code <= 0x5f ? String.fromCharCode(code - 0x40) : null;
+  }
+  if ([...event.key].length === 1)
+    return event.key;
+  return NAMED_KEYS[event.key] || null;
+}
+
+// Ctrl-C, which copies when there is a selection and interrupts when not.
+function isCopy(event) {
+  return event.ctrlKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === 'c';
+}
+
+// Text as the keys it holds: a line end as Enter, as a terminal takes a paste.
+const asKeys = (text) => text.replace(/\r?\n/g, '\r');
+
+const KEYPAD_DATA = { erase: '\x7f', send: '\r' };
+
+// Starts taking input. FIELD takes the keys; PLACE is the play area (a tap
+// there gives the field the focus, and at the pause is the key); KEYPAD the
+// page's keypad; HINT the line shown while the field lacks the focus;
+// ONKEYS(data) gets every input; ATPAUSE() says whether the drill waits for
+// the pause's key. Returns keypadShown(), whether the page's keypad shows,
+// and takeFocus(), which gives the field the focus unless something else
+// has it.
+function startInput({ field, place, keypad, hint, onKeys, atPause }) {
+  // The keypad shows by the style sheet: for a coarse pointer, or once touched.
+  const keypadShown = () => getComputedStyle(keypad).display !== 'none';
+
+  // While the keypad shows, the system's on-screen keyboard stays closed;
+  // a hardware keyboard still types.
+  function setInputMode() {
+    if (keypadShown())
+      field.setAttribute('inputmode', 'none');
+    else
+      field.removeAttribute('inputmode');
+  }
+
+  // What has reached the field as text, once an input method is done with it.
+  function takeFieldText() {
+    const text = field.value;
+    field.value = '';
+    if (text !== '')
+      onKeys(asKeys(text));
+  }
+
+  function onPageKey(event) {
+    const target = event.target;
+    if (event.defaultPrevented || event.key === 'Tab')
+      return;
+    if (target !== field && target.closest && target.closest('input, textarea, select, [contenteditable]'))
+      return;
+    const onControl = target.closest && target.closest('a, button, summary');
+    if (onControl && (event.key === 'Enter' || event.key === ' '))
+      return;
+    if (isCopy(event) && String(getSelection()) !== '')
+      return;
+    const data = keyData(event);
+    if (data === null)
+      return;
+    event.preventDefault();
+    onKeys(data);
+    if (target !== field && !onControl)
+      field.focus();
+  }
+  document.addEventListener('keydown', onPageKey);
+
+  // Text typed without a key press: taken as it comes, but an input
+  // method's composition only once it is committed, and once.
+  field.addEventListener('beforeinput', (event) => {
+    if (event.isComposing || !event.cancelable)
+      return;
+    if (event.inputType === 'insertText' && event.data) {
+      event.preventDefault();
+      onKeys(asKeys(event.data));
+    } else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
+      event.preventDefault();
+      onKeys('\r');
+    }
+  });
+  field.addEventListener('input', (event) => {
+    if (event.isComposing)
+      return;
+    if (field.value === '' && event.inputType === 'insertText' && event.data)
+      onKeys(asKeys(event.data));
+    takeFieldText();
+  });
+  field.addEventListener('compositionend', () => setTimeout(takeFieldText, 0));
+  field.addEventListener('paste', (event) => {
+    event.preventDefault();
+    const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    if (text !== '')
+      onKeys(asKeys(text));
+  });
+
+  // The hint under the header, and the caret's hollow form and no ring
+  // around the text (the class "away"), whenever the field lacks the focus or
+  // the page lacks it.
+  function showFocus() {
+    const focused = document.activeElement === field && document.hasFocus();
+    hint.classList.toggle('shown', !focused);
+    place.classList.toggle('away', !focused);
+  }
+  document.addEventListener('focusin', showFocus);
+  document.addEventListener('focusout', () => setTimeout(showFocus, 0));
+  window.addEventListener('focus', showFocus);
+  window.addEventListener('blur', showFocus);
+
+  // A tap or a click on the play area gives the field the focus, unless it
+  // made a selection; at the pause it is the key.
+  place.addEventListener('click', () => {
+    if (atPause())
+      onKeys(' ');
+    if (String(getSelection()) === '')
+      field.focus();
+  });
+
+  // Each key acts as the keyboard's: a digit, Backspace (Fshi), Enter (Dergo).
+  keypad.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (button)
+      onKeys(KEYPAD_DATA[button.dataset.key] || button.dataset.key);
+  });
+  // A press on the keypad leaves the focus where it was, on the field.
+  keypad.addEventListener('mousedown', (event) => event.preventDefault());
+
+  // The first touch on any device brings up the keypad.
+  window.addEventListener('pointerdown', (event) => {
+    if (event.pointerType !== 'touch' || document.body.classList.contains('touched'))
+      return;
+    document.body.classList.add('touched');
+    setInputMode();
+  });
+  matchMedia('(pointer: coarse)').addEventListener('change', setInputMode);
+
+  // Asking whether the keypad shows, and focusing, need the page's style
+  // (and scrolling the field into view, its layout, which is not needed: the
+  // field is in the drill's place): the page asks for them once its first
+  // question is painted. Until then the page shows as it does with the
+  // focus.
+  function takeFocus() {
+    setInputMode();
+    if (document.activeElement === document.body || document.activeElement === null)
+      field.focus({ preventScroll: true });
+    showFocus();
+  }
+  return { keypadShown, takeFocus };
+}

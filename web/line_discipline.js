@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: BSD-2-Clause
+//
+// The page's line discipline: what a Unix terminal's driver does in line
+// mode, between the keys and the drill, with no page in it. Typed characters
+// are echoed, control characters as ^X; Backspace, Ctrl-U and Ctrl-W edit the
+// line; Enter sends it; Ctrl-D sends the line so far, and on an empty line is
+// end of input; Ctrl-C ends the drill as an interrupt does, echoed as ^C, and
+// Ctrl-\ as a quit does, echoed as ^\. For the pause the drill takes one key,
+// unechoed, without Enter, after a short settle time in which keys are
+// dropped. The drill's newlines are shown as CR LF, as a terminal's output
+// processing does.
+//
+// A plain script in the page (its names are the page's globals) and a module
+// under node, where its tests run:
+//
+//   const output = new TerminalOutput((bytes) => ...);  // bytes, one character each
+//   const discipline = new LineDiscipline(output, { setState, drillText, ended, settleMs });
+//   discipline.forDrill();   // the four functions drill_io.js calls
+//   discipline.input(keys);  // the bytes a terminal sends for keys
+'use strict';
+
+// What the page shows, as a terminal shows it: bytes, and the column the
+// cursor is in, kept as a terminal driver keeps it, so that erasing a tab
+// goes back to where the tab began. SINK takes the bytes as a string of one
+// character each.
+class TerminalOutput {
+  constructor(sink) {
+    this.sink = sink;
+    this.column = 0;
+    this.encoder = new TextEncoder();
+  }
+
+  // Bytes as they are.
+  show(bytes) {
+    let text = '';
+    for (const byte of bytes) {
+      text += String.fromCharCode(byte);
+      if (byte === 0x0d || byte === 0x0a)
+        this.column = 0;
+      else if (byte === 0x08)
+        this.column = Math.max(0, this.column - 1);
+      else if (byte === 0x09)
+        this.column = (this.column | 7) + 1;
+      else if (byte >= 0x20 && byte !== 0x7f && (byte & 0xc0) !== 0x80)
+        this.column += 1;
+    }
+    this.sink(text);
+  }
+
+  // Text, as UTF-8.
+  showText(text) {
+    this.show(this.encoder.encode(text));
+  }
+
+  // The drill's output: each newline becomes CR LF.
+  showOutput(bytes) {
+    const out = [];
+    for (const byte of bytes) {
+      if (byte === 0x0a)
+        out.push(0x0d);
+      out.push(byte);
+    }
+    this.show(Uint8Array.from(out));
+  }
+}
+
+// How a typed character is echoed: control characters as ^X, like a terminal
+// with ECHOCTL; tab and the rest as they are.
+function echoOf(char) {
+  const code = char.codePointAt(0);
+  if (code < 0x20 && char !== '\t')
+    return '^' + String.fromCharCode(code + 0x40);
+  return char;
+}
+
+// One drill's line discipline: the line being typed, the lines sent and not
+// yet read, and the drill's waiting read or pause. HOOKS: setState(state)
+// for each change of what the drill does (running, line, settle, key);
+// drillText(text) for the drill's output as text; ended(discipline) when a
+// key ends the drill; settleMs, the settle time before the pause. `over` is
+// the one flag that says this drill has ended (finish() sets it).
+class LineDiscipline {
+  constructor(output, hooks) {
+    this.output = output;
+    this.hooks = hooks;
+    this.editing = [];     // the line being typed: [character, column it began at]
+    this.sent = [];        // lines sent, as bytes; an empty one is end of input
+    this.reader = null;    // the drill's read, waiting: { room, deliver }
+    this.keyWaiter = null; // the drill's pause, waiting for a key
+    this.settling = false; // keys are dropped: the pause is about to come
+    this.over = false;
+    this.decoder = new TextDecoder();
+  }
+
+  // The four functions the drill's I/O library (drill_io.js) calls.
+  forDrill() {
+    return {
+      write: (bytes) => this.write(bytes),
+      read: (room, deliver) => this.read(room, deliver),
+      discardInput: (done) => this.discardInput(done),
+      waitForKey: (deliver) => this.waitForKey(deliver),
+    };
+  }
+
+  // Marks the drill ended; false if it already was.
+  finish() {
+    if (this.over)
+      return false;
+    this.over = true;
+    this.reader = null;
+    this.keyWaiter = null;
+    return true;
+  }
+
+  // The drill's writes, to the screen and as text.
+  write(bytes) {
+    this.output.showOutput(bytes);
+    this.hooks.drillText(this.decoder.decode(bytes, { stream: true }));
+  }
+
+  // The drill's read: at most one line, given at once if there is one.
+  read(room, deliver) {
+    const reader = { room, deliver };
+    this.reader = reader;
+    this.serve();
+    if (this.reader === reader)
+      this.hooks.setState('line');
+  }
+
+  // Before the pause prompt: waits the settle time, dropping every key
+  // pressed meanwhile (a second Enter after the reply, say), and drops what
+  // was typed and not yet read.
+  discardInput(done) {
+    this.dropInput();
+    this.settling = true;
+    this.hooks.setState('settle');
+    setTimeout(() => {
+      this.settling = false;
+      if (this.over)
+        return;
+      this.dropInput();
+      this.hooks.setState('running');
+      done();
+    }, this.hooks.settleMs);
+  }
+
+  dropInput() {
+    this.editing = [];
+    this.sent = [];
+  }
+
+  // The pause's key: as on a terminal switched to one-key mode, whatever is
+  // still waiting to be read counts as a key at once (the pause drops it
+  // first, so that it does not), and the rest of it goes with that key.
+  waitForKey(deliver) {
+    if (this.editing.length > 0 || this.sent.some((line) => line.length > 0)) {
+      this.dropInput();
+      this.hooks.setState('running');
+      deliver();
+      return;
+    }
+    this.keyWaiter = deliver;
+    this.hooks.setState('key');
+  }
+
+  // Hands the waiting read the next line, or as much of it as it has room for.
+  serve() {
+    if (!this.reader || this.sent.length === 0)
+      return;
+    const { room, deliver } = this.reader;
+    const line = this.sent[0];
+    let given;
+    if (line.length <= room) {
+      given = line;
+      this.sent.shift();
+    } else {
+      given = line.subarray(0, room);
+      this.sent[0] = line.subarray(room);
+    }
+    this.reader = null;
+    this.hooks.setState('running');
+    deliver(given);
+  }
+
+  // Hands the drill what it waits for once the keys of one input event are
+  // all echoed, as a terminal driver echoes a whole burst before the reader
+  // runs; and outside the event handler.
+  wake() {
+    queueMicrotask(() => {
+      if (!this.over)
+        this.serve();
+    });
+  }
+
+  // Ends the drill as an interrupt does, after the echo given.
+  interrupt(echo) {
+    if (echo)
+      this.output.showText(echo);
+    this.hooks.ended(this);
+  }
+
+  // Keys typed while the drill runs.
+  input(data) {
+    if (this.over || this.settling)
+      return;
+    if (this.keyWaiter) {
+      this.pauseKey(data);
+      return;
+    }
+    for (const char of data) {
+      if (!this.typed(char))
+        return;
+    }
+    this.wake();
+  }
+
+  // At the pause every key counts, the keys of flow control too, and is not
+  // echoed; what else came with it (the rest of an arrow key's sequence) is
+  // dropped. Ctrl-C and Ctrl-\ still interrupt; Ctrl-Z, which would stop the
+  // drill as a job, is ignored, since a page has no shell to continue it.
+  pauseKey(data) {
+    const first = data[0];
+    if (first === '\x03' || first === '\x1c') {
+      this.interrupt('');
+      return;
+    }
+    if (first === '\x1a')
+      return;
+    const deliver = this.keyWaiter;
+    this.keyWaiter = null;
+    this.hooks.setState('running');
+    queueMicrotask(() => {
+      if (!this.over)
+        deliver();
+    });
+  }
+
+  // Takes one typed character; false when it ended the drill.
+  typed(char) {
+    switch (char) {
+    case '\r':
+    case '\n':
+      this.output.showText('\r\n');
+      this.send('\n');
+      return true;
+    case '\x7f':
+      this.erase();
+      return true;
+    case '\x15': // Ctrl-U: the whole line
+      while (this.editing.length > 0)
+        this.erase();
+      return true;
+    case '\x17': // Ctrl-W: the word before the cursor, and blanks after it
+      while (this.editing.length > 0 && /\s/.test(this.editing[this.editing.length - 1][0]))
+        this.erase();
+      while (this.editing.length > 0 && !/\s/.test(this.editing[this.editing.length - 1][0]))
+        this.erase();
+      return true;
+    case '\x04': // Ctrl-D: not echoed
+      this.send('');
+      return true;
+    case '\x03':
+      this.interrupt('^C');
+      return false;
+    case '\x1c':
+      this.interrupt('^\\');
+      return false;
+    case '\x11': // Ctrl-Q, Ctrl-S: flow control, which a page does not need
+    case '\x13':
+    case '\x1a': // Ctrl-Z: no job control in a page
+      return true;
+    default:
+      this.editing.push([char, this.output.column]);
+      this.output.showText(echoOf(char));
+      return true;
+    }
+  }
+
+  // Sends the line typed so far with the given ending; an empty line sent
+  // with no ending is end of input.
+  send(ending) {
+    const text = this.editing.map(([char]) => char).join('') + ending;
+    this.editing = [];
+    this.sent.push(this.output.encoder.encode(text));
+  }
+
+  // Takes back the last character of the line, on screen too: one column for
+  // a character (an emoji too, as a terminal in UTF-8 mode), two for ^X.
+  erase() {
+    const last = this.editing.pop();
+    if (!last)
+      return;
+    const [char, began] = last;
+    if (char === '\t')
+      this.output.showText('\b'.repeat(this.output.column - began));
+    else
+      this.output.showText('\b \b'.repeat([...echoOf(char)].length));
+  }
+}
+
+if (typeof module === 'object' && module.exports)
+  module.exports = { TerminalOutput, LineDiscipline, echoOf };
