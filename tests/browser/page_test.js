@@ -45,6 +45,7 @@ const CTRL_Q = '\x11';
 const CTRL_S = '\x13';
 const CTRL_W = '\x17';
 const CTRL_Z = '\x1a';
+const CTRL_UNDERSCORE = '\x1f';
 const ARROW_UP = '\x1b[A';
 
 // A step pasted into the page instead of typed (a tab, a long line): the
@@ -411,6 +412,15 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
         assert.equal(shown.split('\r\nsakte! ').length - 1, 4);
         assert.ok(shown.includes('5\xf0\x9f\x98\x80\b \b\b \b'), 'the emoji was not erased as one column');
         assert.ok(shown.includes('5^H\b \b\b \b\b \b'), 'Ctrl-H was not echoed as ^H');
+      },
+    },
+    {
+      name: 'Ctrl-_, the last of the control keys, echoed as ^_ and the line then not a number',
+      steps: [right(0) + CTRL_UNDERSCORE + ENTER, CTRL_UNDERSCORE + right(1) + ENTER, CTRL_D],
+      ending: 'exit 0',
+      check: (shown) => {
+        assert.ok(shown.includes(right(0) + '^_\r\n'), 'Ctrl-_ after an answer was not echoed as ^_');
+        assert.ok(shown.includes('^_' + right(1) + '\r\n'), 'Ctrl-_ before an answer was not echoed as ^_');
       },
     },
     {
