@@ -9,8 +9,8 @@
 #    games are;
 #  - the source .tar.gz (the files git tracks);
 #  - the Windows zip, where MinGW-w64 is installed;
-#  - the web page as shumezimi-VERSION.html, where emscripten is installed
-#    and `npm ci` was run in web/;
+#  - the web page as shumezimi-VERSION.html, where emscripten and
+#    rsvg-convert (for the site's icons) are installed;
 #  - SHA256SUMS over them.
 # Reproducibly: the time stamps are those of the last commit
 # (SOURCE_DATE_EPOCH, unless it is set already; outside a git checkout, such
@@ -28,10 +28,10 @@
 # <address>"), SHUMEZIMI_SOURCE_URL and SHUMEZIMI_HOMEPAGE_URL in the
 # environment, and they reach the build's cache variables of those names
 # (the zip's README.txt names the home address too).
-# Where MinGW-w64 or emscripten is missing, it says so in one line, naming
-# the download it leaves out, and makes the others.
-# Needs cmake, g++, dpkg-dev (and git); MinGW-w64 for the zip; emscripten,
-# nodejs, librsvg2-bin and `npm ci` in web/ for the page and its site.
+# Where MinGW-w64, emscripten or rsvg-convert is missing, it says so in one
+# line, naming the download it leaves out, and makes the others.
+# Needs cmake, g++, dpkg-dev (and git); MinGW-w64 for the zip; emscripten
+# and librsvg2-bin for the page and its site.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-package}
