@@ -169,6 +169,20 @@ bool TakesKeysOneByOne(const Child &child)
     return false;
 }
 
+// Types the first answer's 0 until Wine's console shows it: under load, keys
+// typed while the console is still setting the terminal up can be dropped.
+// A 0 taken twice is still the answer 0.
+bool FirstKeyTaken(Child &child)
+{
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t from = child.Output().size();
+        child.Send("0");
+        if (child.ReadUntilContains("0", Millis(1000), from))
+            return true;
+    }
+    return false;
+}
+
 class OnAConsole : public testing::TestWithParam<KeysAfterTheReply> {};
 
 TEST_P(OnAConsole, PauseWaitsForAKeyPressedAfterItsPrompt)
@@ -177,7 +191,8 @@ TEST_P(OnAConsole, PauseWaitsForAKeyPressedAfterItsPrompt)
     // The blank after "=" shows as a move of the cursor.
     ASSERT_TRUE(child.ReadUntilContains(" =", kWineBound)) << child.Describe();
     ASSERT_TRUE(TakesKeysOneByOne(child)) << child.Describe();
-    child.Send("0 0 0 0 0 0 0 0 0 0\r");
+    ASSERT_TRUE(FirstKeyTaken(child)) << child.Describe();
+    child.Send(" 0 0 0 0 0 0 0 0 0\r");
     ASSERT_TRUE(child.ReadUntilContains("Wanna try again?", Millis(10000))) << child.Describe();
     child.Send(GetParam().reply);
     usleep(static_cast<useconds_t>(GetParam().after.count() * 1000));
