@@ -13,9 +13,9 @@
 // the page shows, beside the drill's own English question, what 0 and 1 do,
 // in Albanian; it is none of the drill's text.
 //
-// Runs as the last of the page's scripts, after the drill's (createDrill,
-// and its WebAssembly as the base64 text DRILL_WASM), the line discipline's,
-// the screen's and the input's.
+// Runs last in the page's one script, after the line discipline, the
+// screen, the input and the drill (createDrill, and its WebAssembly as the
+// base64 text DRILL_WASM).
 'use strict';
 
 // The end notice, as shown and as the screen reader's log says it: with a
