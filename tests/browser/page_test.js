@@ -651,10 +651,17 @@ function measureText() {
 describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
   test('on a phone: a whole attempt, the pause and the restart by taps, as by the keyboard',
     { timeout: TEST_BOUND }, async () => {
-      const opened = await openPage(httpUrl, PHONE);
+      // The field's input mode when it first takes the focus: "none"
+      // already, or the system's keyboard would open over the keypad.
+      const modeAtFocus = (page) => page.evaluateOnNewDocument(() => document.addEventListener('focusin', (event) => {
+        if (event.target.id === 'answer' && !('modeAtFocus' in window))
+          window.modeAtFocus = event.target.getAttribute('inputmode');
+      }));
+      const opened = await openPage(httpUrl, PHONE, { before: modeAtFocus });
       const { page } = opened;
       await checkKeypad(page, PHONE);
       await focusTaken(page);
+      assert.equal(await page.evaluate(() => window.modeAtFocus), 'none');
 
       const steps = ['9' + BACKSPACE + right(0) + ENTER]
         .concat(answers(FIRST_SEVEN).slice(1).map((a) => a + ENTER))
