@@ -2,10 +2,12 @@
 //
 // Makes the one self-contained page: fills the template web/index.html with
 // the page's style sheet, the drill (emscripten's output, the WebAssembly
-// embedded) and the page's scripts, in the order they run (the line
-// discipline, the screen, the input and the page's start) in one script
-// element after the drill's: each script element more is a pause of the
-// parser, and on a slow phone it shows in the time to the first question. Nothing is left to load from anywhere else, so that the file
+// embedded) and the page's scripts, all in one script element in the order
+// they run: the line discipline, the screen, the input, the drill and the
+// page's start. Each script element more is a pause of the parser, in
+// which the browser may lay out and paint before the first question is
+// written; and the page's first script opens with 'use strict', which
+// holds then for all of it. Nothing is left to load from anywhere else, so that the file
 // works alone, from file:// as over http. The licence line shows the
 // licences of all that the file holds: the drill's, and those of
 // emscripten's runtime and of musl, the C library in the WebAssembly
@@ -28,7 +30,8 @@ if (!drillPath || !outputPath || !emscriptenLicencePath || !muslCopyrightPath) {
 }
 
 const here = __dirname;
-// The page's own scripts, in the order they run.
+// The page's own scripts, in the order they run; the drill's comes before
+// the last, the page's start.
 const PAGE_SCRIPTS = ['line_discipline.js', 'screen.js', 'input.js', 'page.js'];
 const read = (file) => fs.readFileSync(file, 'utf8');
 
@@ -163,12 +166,14 @@ function wasmApart(drill) {
 
 const parts = {
   '@PAGE_CSS@': asStyle('page.css', read(path.join(here, 'page.css'))),
-  '@DRILL_JS@': asScript('drill', wasmApart(read(drillPath))),
   '@INSTALL_JS@': asScript('install.js', read(path.join(here, 'install.js'))),
   '@FAVICON@': favicon(),
   '@NOTICES@': notices(),
 };
-parts['@PAGE_JS@'] = PAGE_SCRIPTS.map((name) => asScript(name, read(path.join(here, name)))).join('\n');
+const pageScript = (name) => asScript(name, read(path.join(here, name)));
+parts['@PAGE_JS@'] = PAGE_SCRIPTS.slice(0, -1).map(pageScript)
+  .concat([asScript('drill', wasmApart(read(drillPath))), pageScript(PAGE_SCRIPTS[PAGE_SCRIPTS.length - 1])])
+  .join('\n');
 
 let page = read(path.join(here, 'index.html'));
 for (const [mark, text] of Object.entries(parts)) {

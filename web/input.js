@@ -57,7 +57,9 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
   const keypadShown = () => getComputedStyle(keypad).display !== 'none';
 
   // While the keypad shows, the system's on-screen keyboard stays closed;
-  // a hardware keyboard still types.
+  // a hardware keyboard still types. The page starts with inputmode="none"
+  // (index.html), before its autofocus can give the field the focus: it is
+  // taken away once the page knows that no keypad shows.
   function setInputMode() {
     if (keypadShown())
       field.setAttribute('inputmode', 'none');

@@ -13,9 +13,9 @@
 // the page shows, beside the drill's own English question, what 0 and 1 do,
 // in Albanian; it is none of the drill's text.
 //
-// Runs as the last of the page's scripts, after the drill's (createDrill,
-// and its WebAssembly as the base64 text DRILL_WASM), the line discipline's,
-// the screen's and the input's.
+// Runs last in the page's one script, after the line discipline, the
+// screen, the input and the drill (createDrill, and its WebAssembly as the
+// base64 text DRILL_WASM).
 'use strict';
 
 // The end notice, as shown and as the screen reader's log says it: with a
@@ -78,9 +78,13 @@ function setState(state) {
   if (WAITING.has(state)) {
     record.waits += 1;
     readerLog.flush();
-    // The first question is written: the answer field takes the focus as
-    // soon as the question is painted (focusing before would hold up that
-    // frame by a layout), before anyone can have read it.
+    // The first question is written. The answer field has the focus by
+    // its autofocus attribute, which the browser gives it in its first
+    // rendering update without a layout of its own; where it has not (a
+    // browser that ignores the attribute, or the focus moved meanwhile),
+    // the field takes it once the question is painted (focusing before
+    // would hold up that frame by a layout), and the keypad's input mode
+    // is settled then.
     if (record.waits === 1)
       requestAnimationFrame(() => setTimeout(() => input.takeFocus(), 0));
   }
@@ -91,8 +95,13 @@ function setState(state) {
 // The drill's WebAssembly, decoded from the page's own text and compiled
 // once; each drill is an instance of it, made at once rather than after a
 // round through the event loop, so that the first question shows as soon
-// as the page does.
+// as the page does. The browser's own decoder (Uint8Array.fromBase64) takes
+// a small part of the time of atob and a loop, on a slow phone some
+// milliseconds before the first question; atob is there for browsers
+// without it.
 function decodeBase64(text) {
+  if (typeof Uint8Array.fromBase64 === 'function')
+    return Uint8Array.fromBase64(text);
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++)

@@ -58,8 +58,8 @@ test('scripts run by the hashes of exactly the inline scripts, and nothing else 
   const policy = directives();
   assert.deepEqual(policy['default-src'], ["'none'"]);
   const scripts = [...page.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
-  assert.equal(scripts.length, 3,
-    'the page should have its three inline scripts: the site\'s registration, the drill, then the page\'s');
+  assert.equal(scripts.length, 2,
+    'the page should have its two inline scripts: the site\'s registration, then the drill\'s and the page\'s');
   const hashes = scripts.map((code) => "'sha256-" + crypto.createHash('sha256').update(code).digest('base64') + "'");
   assert.deepEqual(policy['script-src'], hashes.concat(["'wasm-unsafe-eval'"]));
   assert.doesNotMatch(page, /<script\b[^>]*\bsrc=/, 'a script is loaded from elsewhere');
@@ -79,15 +79,21 @@ test('the rest of the policy is only what the page needs', () => {
   });
 });
 
-test('the scripts: the site\'s registration, the drill, then the line discipline, the screen, the input and the page\'s start, as in web/', () => {
+test('two scripts: the site\'s registration; then the line discipline, the screen, the input, the drill and the page\'s start, as in web/', () => {
   const scripts = [...page.matchAll(/<script>\n([\s\S]*?)\n<\/script>/g)].map((match) => match[1]);
   const source = (name) => fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(/<\/(script)/gi, '<\\/$1');
-  assert.equal(scripts.length, 3);
+  assert.equal(scripts.length, 2);
   assert.equal(scripts[0], source('install.js'), 'the first script is not web/install.js');
-  assert.match(scripts[1], /^const DRILL_WASM = "[A-Za-z0-9+/=]+";\n/);
-  assert.match(scripts[1], /createDrill/);
   const sources = ['line_discipline.js', 'screen.js', 'input.js', 'page.js'].map(source);
-  assert.equal(scripts[2], sources.join('\n'), 'the page\'s script is not web/\'s four in order');
+  const before = sources.slice(0, 3).join('\n') + '\n';
+  const after = '\n' + sources[3];
+  assert.ok(scripts[1].startsWith(before), 'the script does not open with web/\'s first three in order');
+  assert.ok(scripts[1].endsWith(after), 'the script does not end with web/page.js');
+  assert.match(sources[0], /^(?:\/\/.*\n)*'use strict';\n/,
+    'line_discipline.js does not open with \'use strict\', which holds for the whole script');
+  const drill = scripts[1].slice(before.length, scripts[1].length - after.length);
+  assert.match(drill, /^const DRILL_WASM = "[A-Za-z0-9+/=]+";\n/);
+  assert.match(drill, /createDrill/);
 });
 
 test('no terminal emulator is left in the page', () => {

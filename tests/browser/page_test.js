@@ -652,10 +652,17 @@ function measureText() {
 describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
   test('on a phone: a whole attempt, the pause and the restart by taps, as by the keyboard',
     { timeout: TEST_BOUND }, async () => {
-      const opened = await openPage(httpUrl, PHONE);
+      // The field's input mode when it first takes the focus: "none"
+      // already, or the system's keyboard would open over the keypad.
+      const modeAtFocus = (page) => page.evaluateOnNewDocument(() => document.addEventListener('focusin', (event) => {
+        if (event.target.id === 'answer' && !('modeAtFocus' in window))
+          window.modeAtFocus = event.target.getAttribute('inputmode');
+      }));
+      const opened = await openPage(httpUrl, PHONE, { before: modeAtFocus });
       const { page } = opened;
       await checkKeypad(page, PHONE);
       await focusTaken(page);
+      assert.equal(await page.evaluate(() => window.modeAtFocus), 'none');
 
       const steps = ['9' + BACKSPACE + right(0) + ENTER]
         .concat(answers(FIRST_SEVEN).slice(1).map((a) => a + ENTER))
@@ -1093,6 +1100,12 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
             return;
           window.startup.pressed = true;
           window.startup.questionAt = performance.now();
+          // The animation frame that paints the question: the rendering
+          // update that gives the autofocus has run by its callbacks.
+          requestAnimationFrame(() => {
+            window.startup.frameAt = performance.now();
+            window.startup.focusedByFrame = document.activeElement === document.getElementById('answer');
+          });
           window.startup.stateThen = window.shumezimiPage.state;
           window.startup.loadedThen = document.readyState === 'complete';
           for (const [key, ctrlKey] of pressed)
@@ -1113,14 +1126,16 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       await checkScreen(typed.page, now.shown);
       await closePage(typed);
 
-      // Left alone, the page gives the field the focus as soon as it has
-      // painted the first question: a frame later, and a task.
+      // Left alone, the page has given the field the focus by the frame
+      // that paints the first question, so that nothing typed from then on
+      // is lost.
       const alone = await openPage(httpUrl, undefined, { before: pressEarly([]) });
       await waitForDrill(alone.page, 0);
       await focusTaken(alone.page);
+      await alone.page.waitForFunction(() => window.startup.frameAt !== undefined, { timeout: STEP_BOUND });
       const quiet = await alone.page.evaluate(() => window.startup);
-      assert.ok(quiet.focusAt - quiet.questionAt < 250, 'the focus came ' + (quiet.focusAt - quiet.questionAt) +
-        ' ms after the first question');
+      assert.ok(quiet.focusedByFrame && quiet.focusAt <= quiet.frameAt, 'the focus came ' +
+        (quiet.focusAt - quiet.frameAt) + ' ms after the frame of the first question');
       await closePage(alone);
 
       const interrupted = await openPage(httpUrl, undefined, { before: pressEarly([['c', true], ['5', false]]) });
