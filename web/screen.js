@@ -124,11 +124,6 @@ class DrillScreen {
     return last ? last.data.replaceAll(NO_BREAK_SPACE, ' ').trimEnd() : '';
   }
 
-  // The lines as the screen shows them, with plain spaces.
-  text() {
-    return this.element.textContent.replaceAll(NO_BREAK_SPACE, ' ');
-  }
-
   // A copy of the screen's text has plain spaces.
   copy(event) {
     const selected = String(document.getSelection());
