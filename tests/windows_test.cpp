@@ -7,8 +7,10 @@
 #include "ending_checks.hpp"
 #include "session.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -183,15 +185,33 @@ bool FirstKeyTaken(Child &child)
     return false;
 }
 
+// Starts the exe under Wine on a terminal, at its first question, with the
+// first answer's 0 taken. Now and then Wine's console takes no key typed on
+// the terminal at all, however long it is given (seen in about one start in
+// twenty); such a start is given up and made again, three times at most.
+std::optional<Child> StartedTakingKeys()
+{
+    std::optional<Child> child;
+    for (int start = 0; start < 3; ++start) {
+        child.reset();
+        child.emplace(Child::OnTerminal({WINE_PROGRAM, SHUMEZIMI_WINDOWS_PROGRAM}));
+        // The blank after "=" shows as a move of the cursor.
+        EXPECT_TRUE(child->ReadUntilContains(" =", kWineBound)) << child->Describe();
+        EXPECT_TRUE(TakesKeysOneByOne(*child)) << child->Describe();
+        if (FirstKeyTaken(*child))
+            return child;
+        std::printf("Wine's console took no key; starting it again: %s\n", child->Describe().c_str());
+    }
+    return std::nullopt;
+}
+
 class OnAConsole : public testing::TestWithParam<KeysAfterTheReply> {};
 
 TEST_P(OnAConsole, PauseWaitsForAKeyPressedAfterItsPrompt)
 {
-    Child child = Child::OnTerminal({WINE_PROGRAM, SHUMEZIMI_WINDOWS_PROGRAM});
-    // The blank after "=" shows as a move of the cursor.
-    ASSERT_TRUE(child.ReadUntilContains(" =", kWineBound)) << child.Describe();
-    ASSERT_TRUE(TakesKeysOneByOne(child)) << child.Describe();
-    ASSERT_TRUE(FirstKeyTaken(child)) << child.Describe();
+    std::optional<Child> started = StartedTakingKeys();
+    ASSERT_TRUE(started.has_value()) << "Wine's console took no key in three starts";
+    Child &child = *started;
     child.Send(" 0 0 0 0 0 0 0 0 0\r");
     ASSERT_TRUE(child.ReadUntilContains("Wanna try again?", Millis(10000))) << child.Describe();
     child.Send(GetParam().reply);
