@@ -130,8 +130,9 @@ function releaseFindings(texts) {
   const releasing = publishing.filter((name) => /\bgh release\b/.test(runsOf(jobs[name])));
   const deploying = publishing.filter((name) => !releasing.includes(name));
   const asOne = (text) => text.replace(/\$\{?(SHUMEZIMI_VERSION|v)\}?/g, 'V');
-  const checked = Object.values(jobs).flatMap((job) => [...runsOf(job).matchAll(/"(shumezimi[^"]*)"/g)])
-    .map((match) => asOne(match[1]));
+  // The downloads the build checks for, by name, in the jobs before the release.
+  const checked = Object.keys(jobs).filter((name) => !releasing.includes(name))
+    .flatMap((name) => [...runsOf(jobs[name]).matchAll(/"(shumezimi[^"]*)"/g)]).map((match) => asOne(match[1]));
   if (checked.length === 0)
     findings.push('no job checks the downloads by name');
   for (const name of releasing) {
