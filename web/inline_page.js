@@ -9,23 +9,32 @@
 // written; and the page's first script opens with 'use strict', which
 // holds then for all of it. Nothing is left to load from anywhere else, so that the file
 // works alone, from file:// as over http. The licence line shows the
-// licences of all that the file holds: the drill's, and those of
-// emscripten's runtime and of musl, the C library in the WebAssembly
-// (EMSCRIPTEN_LICENCE is emscripten's LICENSE, or Debian's copyright file of
-// its package, and MUSL_COPYRIGHT musl's COPYRIGHT). The project's icon is
-// the favicon. Last, a Content-Security-Policy lets the page run its own
-// inline scripts, by their hashes, and nothing else.
+// licences of all that the file holds, each under its plain name, with the
+// libraries of the drill's link it covers and its text: the drill's;
+// emscripten's, for its JavaScript runtime and its own C code; and those of
+// what the linker takes from emscripten's libraries into the WebAssembly:
+// musl (the C library), LLVM's compiler-rt (Apache License 2.0 with LLVM
+// Exception) and dlmalloc (public domain). EMSCRIPTEN_LICENCE is
+// emscripten's LICENSE, or Debian's copyright file of its package;
+// MUSL_COPYRIGHT musl's COPYRIGHT; COMPILER_RT_LICENCE compiler-rt's
+// LICENSE.TXT, or Debian's copyright file again, whose compiler-rt paragraph
+// holds the exception and refers to the Apache License's text;
+// DLMALLOC_SOURCE dlmalloc.c, whose opening comment is its notice. The
+// project's icon is the favicon. Last, a Content-Security-Policy lets the
+// page run its own inline scripts, by their hashes, and nothing else.
 //
-//   node inline_page.js DRILL_JS OUTPUT_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT
+//   node inline_page.js DRILL_JS OUTPUT_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT COMPILER_RT_LICENCE DLMALLOC_SOURCE
 'use strict';
 
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
-const [drillPath, outputPath, emscriptenLicencePath, muslCopyrightPath] = process.argv.slice(2);
-if (!drillPath || !outputPath || !emscriptenLicencePath || !muslCopyrightPath) {
-  console.error('usage: node inline_page.js DRILL_JS OUTPUT_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT');
+const [drillPath, outputPath, emscriptenLicencePath, muslCopyrightPath, compilerRtLicencePath, dlmallocSourcePath] =
+  process.argv.slice(2);
+if (!dlmallocSourcePath) {
+  console.error('usage: node inline_page.js DRILL_JS OUTPUT_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT ' +
+    'COMPILER_RT_LICENCE DLMALLOC_SOURCE');
   process.exit(2);
 }
 
@@ -73,40 +82,102 @@ function debianFields(paragraph) {
   return fields;
 }
 
-// Emscripten's notice out of its package's Debian copyright file: who holds
-// the copyright of emscripten as a whole, how it is licensed, and the texts of
-// those licences.
-function emscriptenFromDebian(text) {
-  const paragraphs = text.split(/\n[ \t]*\n/).map(debianFields);
-  const whole = paragraphs.find((fields) => fields.Files !== undefined && fields.Files.trim() === '*');
-  if (!whole || !whole.License)
-    fail(emscriptenLicencePath + ': no paragraph for emscripten as a whole');
-  const names = whole.License.trim().split(/\s+or\s+/);
-  const texts = names.map((name) => {
+// The licences as Debian's copyright file names them, by their plain names:
+// the page shows only these, so that a name the reader would not know never
+// reaches it.
+const PLAIN_LICENCE_NAMES = {
+  'Expat': 'MIT License',
+  'NCSA~Mozilla': 'University of Illinois/NCSA Open Source License',
+};
+
+// Emscripten's installation as Debian packages it: one copyright file, in
+// paragraphs, for all of emscripten and the libraries it ships.
+function debianCopyright(file) {
+  const paragraphs = read(file).split(/\n[ \t]*\n/).map(debianFields);
+  const licence = (name) => {
     const found = paragraphs.find((fields) => fields.Files === undefined && fields.License !== undefined &&
       fields.License.split('\n')[0].trim() === name);
     if (!found)
-      fail(emscriptenLicencePath + ': no text of the licence ' + name);
-    return name + ':\n' + found.License.split('\n').slice(1).join('\n').trim();
-  });
-  return ['Copyright: ' + whole.Copyright.trim(), (whole['License-Grant'] || '').trim()]
-    .concat(texts).join('\n\n');
+      fail(file + ': no text of the licence ' + name);
+    return found;
+  };
+  const files = (pattern) => {
+    const found = paragraphs.find((fields) => fields.Files !== undefined && fields.Files.trim() === pattern);
+    if (!found || !found.License)
+      fail(file + ': no paragraph for ' + pattern);
+    return found;
+  };
+  const body = (fields) => fields.License.split('\n').slice(1).join('\n').trim();
+  return { licence, files, body };
 }
 
-function emscriptenLicence() {
-  const text = read(emscriptenLicencePath);
-  return text.startsWith('Format:') ? emscriptenFromDebian(text) : text.trim();
+const isDebianCopyright = (file) => read(file).startsWith('Format:');
+
+// Emscripten's notice: its LICENSE as it stands, or out of Debian's copyright
+// file, who holds the copyright of emscripten as a whole and the texts of its
+// two licences under their plain names.
+function emscriptenNotice() {
+  if (!isDebianCopyright(emscriptenLicencePath))
+    return read(emscriptenLicencePath).trim();
+  const copyright = debianCopyright(emscriptenLicencePath);
+  const whole = copyright.files('*');
+  const texts = whole.License.trim().split(/\s+or\s+/).map((name) => {
+    if (!PLAIN_LICENCE_NAMES[name])
+      fail(emscriptenLicencePath + ': emscripten is under ' + name + ', which has no plain name here');
+    return PLAIN_LICENCE_NAMES[name] + ':\n\n' + copyright.body(copyright.licence(name));
+  });
+  return ['Copyright: ' + whole.Copyright.trim(),
+    'Emscripten is available under either of two licences, the ' +
+    texts.map((text) => text.split(':')[0]).join(' and the ') + '; both follow.'].concat(texts).join('\n\n');
+}
+
+// compiler-rt's notice: LLVM's LICENSE.TXT as it stands, or out of Debian's
+// copyright file, the Apache License's text (where the file refers to it)
+// and the LLVM exception.
+function compilerRtNotice() {
+  if (!isDebianCopyright(compilerRtLicencePath))
+    return read(compilerRtLicencePath).trim();
+  const copyright = debianCopyright(compilerRtLicencePath);
+  const part = copyright.files('system/lib/compiler-rt/*');
+  const name = part.License.split('\n')[0].trim();
+  if (name !== 'Apache-2.0 with LLVM exception')
+    fail(compilerRtLicencePath + ': compiler-rt is under ' + name + ', not the Apache License with LLVM Exception');
+  const apache = copyright.licence('Apache-2.0');
+  const apacheText = apache.Reference ? read(apache.Reference.trim()) : copyright.body(apache);
+  return ['Copyright: the contributors to LLVM\'s compiler-rt, among them ' +
+    part.Copyright.trim().split('\n').map((holder) => holder.trim()).join(', ') + '.',
+  'compiler-rt is part of the LLVM Project, under the Apache License v2.0 with LLVM Exceptions.',
+  apacheText.trim(),
+  '---- LLVM Exceptions to the Apache 2.0 License ----',
+  copyright.body(part)].join('\n\n');
+}
+
+// dlmalloc's notice: the paragraph of its source that places it in the
+// public domain.
+function dlmallocNotice() {
+  const notice = read(dlmallocSourcePath).match(/This is a version \(aka dlmalloc\)[^]*?\n[ \t]*\n/);
+  if (!notice)
+    fail(dlmallocSourcePath + ': no notice of dlmalloc\'s author');
+  return notice[0].split('\n').map((line) => line.trim()).join('\n');
 }
 
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
-// The licences the page shows, each under the name of what it covers.
+// The licences the page shows, each under the name of what it covers: the
+// licence's plain name, what of it the page holds (the libraries of the
+// drill's link by name, which the page's test compares with what the linker
+// took in), and the notice itself.
 function notices() {
   return [
-    ['shumezimi', read(path.join(here, '..', 'LICENSE'))],
-    ['emscripten', emscriptenLicence()],
-    ['musl', read(muslCopyrightPath)],
-  ].map(([name, text]) => '<h2>' + escapeHtml(name) + '</h2>\n<pre>' + escapeHtml(text.trim()) + '</pre>\n').join('');
+    ['shumezimi', 'BSD 2-Clause License', 'the drill, the page and its scripts', read(path.join(here, '..', 'LICENSE'))],
+    ['emscripten', 'MIT License or University of Illinois/NCSA Open Source License',
+      'the drill\'s JavaScript runtime, and emscripten\'s own parts of libc.a and libstubs.a', emscriptenNotice()],
+    ['musl', 'MIT License', 'the C library, libc.a', read(muslCopyrightPath)],
+    ['compiler-rt', 'Apache License 2.0 with LLVM Exception', 'the compiler\'s runtime, libcompiler_rt.a',
+      compilerRtNotice()],
+    ['dlmalloc', 'Public domain', 'the memory allocator, libdlmalloc.a', dlmallocNotice()],
+  ].map(([name, licence, part, text]) => '<h2>' + escapeHtml(name) + '</h2>\n<p>' + escapeHtml(licence) +
+    '. In the page: ' + escapeHtml(part) + '.</p>\n<pre>' + escapeHtml(text.trim()) + '</pre>\n').join('');
 }
 
 // The project's icon, as a data: URL.

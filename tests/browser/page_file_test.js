@@ -5,11 +5,14 @@
 // hashes and nothing beyond what the page needs (served from a web host,
 // that is also its manifest with its icons and its service worker, beside
 // it); its scripts are the site's registration, the drill and the page's
-// own, in the order they run; its licence line holds the
-// notices of everything in it; the favicon is the project's icon; it has a
-// description and a theme colour, and no source map to look for.
+// own, in the order they run; its licence line holds the notices of
+// everything in it, under plain licence names: the drill's, emscripten's,
+// and one for each library the linker took into the drill (LINK_TRACE, the
+// linker's --trace of the drill's link, names them), as many as it took and
+// no more; the favicon is the project's icon; it has a description and a
+// theme colour, and no source map to look for.
 //
-//   node page_file_test.js INDEX_HTML
+//   node page_file_test.js INDEX_HTML LINK_TRACE
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -19,7 +22,7 @@ const path = require('node:path');
 const { test } = require('node:test');
 const zlib = require('node:zlib');
 
-const [pagePath] = process.argv.slice(2);
+const [pagePath, linkTracePath] = process.argv.slice(2);
 const page = fs.readFileSync(pagePath, 'utf8');
 const root = path.resolve(__dirname, '..', '..');
 const unescape = (text) => text.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
@@ -100,24 +103,68 @@ test('no terminal emulator is left in the page', () => {
   assert.doesNotMatch(page, /xterm/i);
 });
 
-test('the licence line shows the licences of the drill, emscripten and musl', () => {
+// The notices' sections, in order: each the name of what it covers, a line
+// with its licence's name and what of the page it covers, and the notice.
+function noticeSections() {
   const details = page.match(/<details id="licences"><summary>([^<]*)<\/summary>([\s\S]*?)<\/details>/);
   assert.ok(details, 'no <details id="licences"> with a summary');
   assert.match(details[1], /BSD-2-Clause/);
-  const sections = {};
-  for (const [, name, text] of details[2].matchAll(/<h2>([^<]*)<\/h2>\s*<pre>([^<]*)<\/pre>/g))
-    sections[unescape(name)] = unescape(text);
-  assert.deepEqual(Object.keys(sections), ['shumezimi', 'emscripten', 'musl']);
   assert.doesNotMatch(details[1], /xterm|terminal/i, 'the summary names what the page no longer holds');
-  assert.equal(sections.shumezimi, fs.readFileSync(path.join(root, 'LICENSE'), 'utf8').trim());
-  for (const [name, phrases] of [
-    ['emscripten', ['Emscripten Authors', 'MIT', 'University of Illinois/NCSA', 'Permission is hereby granted',
-      'WITHOUT WARRANTY OF ANY KIND']],
-    ['musl', ['Rich Felker', 'MIT license', 'Permission is hereby granted', 'WITHOUT WARRANTY OF ANY KIND']],
-  ]) {
-    for (const phrase of phrases)
-      assert.ok(sections[name].includes(phrase), name + "'s notice lacks " + JSON.stringify(phrase));
+  const sections = [...details[2].matchAll(/<h2>([^<]*)<\/h2>\s*<p>([^<]*)<\/p>\s*<pre>([^<]*)<\/pre>/g)]
+    .map(([, name, about, text]) => ({ name: unescape(name), about: unescape(about), text: unescape(text) }));
+  return { html: details[2], sections };
+}
+
+// The libraries the linker took into the drill, as the notices name them:
+// "libc.a" for emscripten's libc-optz.a (its variants differ in what follows
+// the first "-"); an object outside the drill's own by its file name.
+function linkedLibraries() {
+  const linked = new Set();
+  for (const line of fs.readFileSync(linkTracePath, 'utf8').split('\n').filter(Boolean)) {
+    const member = line.match(/([^/]+)\.a\([^)]*\)$/);
+    if (member)
+      linked.add(member[1].replace(/-.*/, '') + '.a');
+    else if (!/(^|\/)CMakeFiles\/[^/]+\.dir\//.test(line))
+      linked.add(path.basename(line));
   }
+  return [...linked].sort();
+}
+
+test('the licence line names, under plain names, the licences of the drill, emscripten and all it links in', () => {
+  const { html, sections } = noticeSections();
+  assert.deepEqual(sections.map((section) => section.name), ['shumezimi', 'emscripten', 'musl', 'compiler-rt', 'dlmalloc']);
+  const byName = Object.fromEntries(sections.map((section) => [section.name, section]));
+  assert.equal(byName.shumezimi.text, fs.readFileSync(path.join(root, 'LICENSE'), 'utf8').trim());
+  const flat = (text) => text.replace(/\s+/g, ' ');
+  for (const [name, licences, phrases] of [
+    ['shumezimi', ['BSD 2-Clause License'], []],
+    ['emscripten', ['MIT License', 'University of Illinois/NCSA Open Source License'],
+      ['Emscripten Authors', 'Permission is hereby granted', 'Neither the names of Mozilla', 'WITHOUT WARRANTY OF ANY KIND']],
+    ['musl', ['MIT License'], ['Rich Felker', 'Permission is hereby granted', 'WITHOUT WARRANTY OF ANY KIND']],
+    ['compiler-rt', ['Apache License 2.0 with LLVM Exception'],
+      ['Apache License', 'Version 2.0, January 2004', 'TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION',
+        'Grant of Patent License', 'LLVM Exceptions', 'As an exception, if, as a result of your compiling your source code',
+        'without complying with the conditions of Sections 4(a), 4(b) and 4(d) of the License']],
+    ['dlmalloc', ['Public domain'], ['Doug Lea', 'released to the public domain']],
+  ]) {
+    for (const licence of licences)
+      assert.ok(byName[name].about.includes(licence), name + "'s notice does not name the " + licence);
+    for (const phrase of phrases)
+      assert.ok(flat(byName[name].text).includes(phrase), name + "'s notice lacks " + JSON.stringify(phrase));
+  }
+  // Debian's short names of licences (Expat, NCSA~Mozilla, public-domain,
+  // "Apache-2.0 with ...") mean nothing to a reader; nor can the page send
+  // one to a LICENSE file it does not hold.
+  assert.doesNotMatch(html, /\bExpat\b|~|public-domain|Apache-2\.0 with/, 'a short name of a licence');
+  assert.doesNotMatch(html, /<LICENSE>|LICENSE file/, 'the notices refer to a LICENSE file');
+});
+
+test('the notices name exactly the libraries the linker took into the drill', () => {
+  const linked = linkedLibraries();
+  assert.ok(linked.includes('libc.a'), 'the link trace ' + linkTracePath + ' names no libc: ' + linked.join(', '));
+  const named = [...new Set(noticeSections().sections
+    .flatMap((section) => section.about.match(/\blib[A-Za-z0-9_+]*\.a\b|\b[A-Za-z0-9_+-]+\.o\b/g) || []))].sort();
+  assert.deepEqual(named, linked, 'the notices name (actual) other libraries than the drill links (expected)');
 });
 
 test('the favicon is the project icon, as a data: URL', () => {
