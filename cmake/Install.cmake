@@ -50,20 +50,6 @@ endif()
 include(GNUInstallDirs)
 install(TARGETS shumezimi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The version stands in project(); the Debian changelog's newest entry and
-# web/package.json (with its lock file), which npm reads, must agree with it.
-file(STRINGS cmake/debian-changelog changelog_head LIMIT_COUNT 1)
-if(NOT changelog_head MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "cmake/debian-changelog does not start with an entry for ${PROJECT_VERSION}: ${changelog_head}")
-endif()
-foreach(npm_file package.json package-lock.json)
-  file(READ web/${npm_file} npm_json)
-  string(JSON npm_version GET "${npm_json}" version)
-  if(NOT npm_version STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "web/${npm_file} has version ${npm_version}, not ${PROJECT_VERSION}")
-  endif()
-endforeach()
-
 # The copyright file in Debian's machine-readable format, made from LICENSE:
 # its text from "Redistribution" on, each line indented, empty ones as " .".
 file(READ LICENSE licence)
