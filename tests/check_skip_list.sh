@@ -53,8 +53,11 @@ sh "$skip" "$odd" >"$work/skipped" || status=$?
 
 # A real configure, with most tools missing.
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+# The source's own files and folders, not its build folders (one may hold
+# WORK) nor web/node_modules.
 mkdir "$work/source"
-(cd "$src" && tar -cf - --exclude=web/node_modules CMakeLists.txt LICENSE main.cpp cmake docs man tests web) |
+(cd "$src" && tar -cf - --exclude=web/node_modules $(find . -maxdepth 1 -type f) \
+    $(for folder in cmake docs man tests web LICENSES; do [ ! -d "$folder" ] || echo "$folder"; done)) |
     (cd "$work/source" && tar -xf -)
 hidden=$(printf '%s' "$PATH" | tr ':' ';')
 timeout 120 "$cmake" -S "$work/source" -B "$work/tree" -G "$generator" "-DCMAKE_MAKE_PROGRAM=$make_program" \
