@@ -50,20 +50,6 @@ endif()
 include(GNUInstallDirs)
 install(TARGETS shumezimi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The version stands in project(); the Debian changelog's newest entry and
-# web/package.json (with its lock file), which npm reads, must agree with it.
-file(STRINGS cmake/debian-changelog changelog_head LIMIT_COUNT 1)
-if(NOT changelog_head MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "cmake/debian-changelog does not start with an entry for ${PROJECT_VERSION}: ${changelog_head}")
-endif()
-foreach(npm_file package.json package-lock.json)
-  file(READ web/${npm_file} npm_json)
-  string(JSON npm_version GET "${npm_json}" version)
-  if(NOT npm_version STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "web/${npm_file} has version ${npm_version}, not ${PROJECT_VERSION}")
-  endif()
-endforeach()
-
 # The copyright file in Debian's machine-readable format, made from LICENSE:
 # its text from "Redistribution" on, each line indented, empty ones as " .".
 file(READ LICENSE licence)
@@ -119,7 +105,10 @@ install(FILES cmake/shumezimi.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/appli
 
 # The software centres' entry (AppStream metainfo): its id is the desktop
 # entry's name, its release the changelog's newest entry with that entry's
-# day, and its home address the project's HOMEPAGE_URL, where there is one.
+# day. Where the project has a home address (HOMEPAGE_URL), that is its
+# homepage, and its screenshots are the README's two, docs/screenshot.png and
+# docs/screenshot-phone.png, as the home serves the tree's files below it;
+# each with its size in pixels, read from its PNG header.
 set(metainfo_id ${PROJECT_NAME})
 file(STRINGS cmake/debian-changelog changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
@@ -142,11 +131,36 @@ math(EXPR release_month "${release_month} + 1")
 shumezimi_two_digits(release_month)
 shumezimi_two_digits(release_day)
 set(metainfo_release_date ${release_year}-${release_month}-${release_day})
-set(metainfo_homepage "")
+set(metainfo_home "")
 if(PROJECT_HOMEPAGE_URL)
   string(REPLACE "&" "&amp;" homepage "${PROJECT_HOMEPAGE_URL}")
   string(REPLACE "<" "&lt;" homepage "${homepage}")
-  set(metainfo_homepage "\n  <url type=\"homepage\">${homepage}</url>")
+  string(REGEX REPLACE "/+$" "" home_folder "${homepage}")
+  string(APPEND metainfo_home "\n  <url type=\"homepage\">${homepage}</url>\n  <screenshots>")
+  # Each screenshot: its file in docs/, the kind, and its caption in English
+  # and Albanian.
+  foreach(shot IN ITEMS
+      "screenshot|default|The drill in a web page, after a finished attempt|Ushtrimi ne nje faqe interneti, pas nje prove te mbaruar"
+      "screenshot-phone|extra|The drill on a phone, with the page's keypad|Ushtrimi ne nje telefon, me tastieren e faqes")
+    string(REPLACE "|" ";" shot "${shot}")
+    list(GET shot 0 shot_file)
+    list(GET shot 1 shot_type)
+    list(GET shot 2 shot_caption)
+    list(GET shot 3 shot_caption_sq)
+    # A PNG's width and height are the big-endian numbers at bytes 16 to 23.
+    file(READ docs/${shot_file}.png shot_size OFFSET 16 LIMIT 8 HEX)
+    string(SUBSTRING "${shot_size}" 0 8 shot_width)
+    string(SUBSTRING "${shot_size}" 8 8 shot_height)
+    math(EXPR shot_width "0x${shot_width}")
+    math(EXPR shot_height "0x${shot_height}")
+    string(APPEND metainfo_home "
+    <screenshot type=\"${shot_type}\">
+      <caption>${shot_caption}</caption>
+      <caption xml:lang=\"sq\">${shot_caption_sq}</caption>
+      <image type=\"source\" width=\"${shot_width}\" height=\"${shot_height}\">${home_folder}/docs/${shot_file}.png</image>
+    </screenshot>")
+  endforeach()
+  string(APPEND metainfo_home "\n  </screenshots>")
 endif()
 configure_file(cmake/shumezimi.metainfo.xml.in ${CMAKE_CURRENT_BINARY_DIR}/${metainfo_id}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${metainfo_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -3,7 +3,8 @@
 # Checks the Debian package's menu entry and icon: desktop-file-validate has
 # nothing to say about /usr/share/applications/shumezimi.desktop; the entry
 # opens the packaged program in a terminal, under Education with Math beside
-# it, with an Albanian name and comment beside the English ones, and the
+# it, named Shumezimi, as the program is, with the generic name "Multiplication
+# drill" and an Albanian generic name and comment beside the English ones, and the
 # hicolor theme's icon shumezimi; that icon is there as the SVG and as PNGs,
 # each of the size its folder names, 16x16, 48x48 and 256x256 among them.
 # Usage: check_desktop_entry.sh DESKTOP_FILE_VALIDATE PACKAGE_DIR WORK
@@ -22,11 +23,12 @@ status=0
 timeout 20 "$validate" "$entry" >"$work/validate.txt" 2>&1 || status=$?
 [ "$status" -eq 0 ] && [ ! -s "$work/validate.txt" ] ||
     fail "desktop-file-validate ended with status $status: $(cat "$work/validate.txt")"
-for line in Type=Application Terminal=true 'Categories=Education;Math;' Icon=shumezimi; do
+for line in Type=Application Terminal=true 'Categories=Education;Math;' Icon=shumezimi \
+            Name=Shumezimi 'GenericName=Multiplication drill'; do
     grep -q -x -F "$line" "$entry" || fail "the entry lacks the line $line; it holds:
 $(cat "$entry")"
 done
-for key in Name 'Name\[sq\]' Comment 'Comment\[sq\]'; do
+for key in 'GenericName\[sq\]' Comment 'Comment\[sq\]'; do
     grep -q "^$key=." "$entry" || fail "the entry has no $key"
 done
 ! LC_ALL=C grep -n '[^ -~]' "$entry" || fail "the entry is not plain ASCII (lines above)"

@@ -5,15 +5,22 @@
 # and `validate-tree` on the unpacked package report nothing but that the id
 # is not a reverse domain name (the project has no domain of its own yet);
 # validate-tree finds the launchable desktop entry, as it fails to when the
-# entry is gone; the file holds the name, summary and description in English
-# and Albanian, the OARS rating, the licences, and the release of the
-# package's version dated as the changelog's newest entry.
-# Usage: check_metainfo.sh APPSTREAMCLI PACKAGE_DIR VERSION WORK
+# entry is gone; the file holds the program's name, Shumezimi, a summary
+# and a description in English and Albanian, the developer's name, the OARS
+# rating, the licences, and the release of the package's version dated as
+# the changelog's newest entry, and with no home address no homepage and no
+# screenshot. Then it configures SOURCE_DIR with a home address: that
+# metainfo is as valid, its homepage is the address, and its screenshots are
+# the two of docs/, each under the address with its size in pixels and a
+# caption in English and in Albanian.
+# Usage: check_metainfo.sh APPSTREAMCLI PACKAGE_DIR VERSION WORK CMAKE SOURCE_DIR
 set -eu
 appstreamcli=$1
 dir=$2
 version=$3
 work=$4
+cmake=$5
+src=$6
 fail() { echo "$*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
@@ -65,10 +72,14 @@ for element in '<id>shumezimi</id>' '<metadata_license>FSFAP</metadata_license>'
                '<component type="desktop-application">'; do
     grep -q -F "$element" "$metainfo" || fail "the metainfo lacks $element"
 done
-for element in name summary p; do
+grep -q -x -F '  <name>Shumezimi</name>' "$metainfo" ||
+    fail "the metainfo's name is not the program's, Shumezimi: $(grep '<name' "$metainfo")"
+grep -q -x '  <developer_name>[^<][^<]*</developer_name>' "$metainfo" || fail "the metainfo names no developer"
+for element in summary p; do
     grep -q "<$element>" "$metainfo" || fail "the metainfo has no English <$element>"
     grep -q "<$element xml:lang=\"sq\">" "$metainfo" || fail "the metainfo has no Albanian <$element>"
 done
+! grep -n '<url type="homepage"\|<screenshot' "$metainfo" || fail "the metainfo has a homepage or screenshots with no home address (lines above)"
 ! LC_ALL=C grep -n '[^ -~]' "$metainfo" || fail "the metainfo is not plain ASCII (lines above)"
 
 # The release: the package's version, on the day of the changelog's newest
@@ -79,3 +90,30 @@ release="<release version=\"$version\" date=\"$day\"/>"
 [ "$(grep -c '<release ' "$metainfo")" -eq 1 ] && grep -q -F "$release" "$metainfo" ||
     fail "the metainfo's release is not $release: $(grep '<release' "$metainfo")"
 echo "metainfo: valid but for its id, launchable $launchable, release $version of $day"
+
+# With a home address: a homepage, and the screenshots under it.
+home=https://example.org/shumezimi
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+timeout 120 "$cmake" -S "$src" -B "$work/home" -DBUILD_TESTING=OFF "-DSHUMEZIMI_HOMEPAGE_URL=$home/" \
+    >"$work/home.log" 2>&1 || fail "configuring with a home address failed: $(cat "$work/home.log")"
+metainfo=$work/home/shumezimi.metainfo.xml
+expect_issues validate "$metainfo" validate-home.txt "$not_rdns"
+grep -q -x -F "  <url type=\"homepage\">$home/</url>" "$metainfo" || fail "the homepage is not $home/: $(cat "$metainfo")"
+shots=0
+for shot in screenshot screenshot-phone; do
+    # A PNG's width and height are the big-endian numbers at bytes 16 to 23.
+    size=$(od -An -tu1 -j 16 -N 8 "$src/docs/$shot.png" |
+        awk '{ printf "width=\"%d\" height=\"%d\"", (($1 * 256 + $2) * 256 + $3) * 256 + $4, (($5 * 256 + $6) * 256 + $7) * 256 + $8 }')
+    image="<image type=\"source\" $size>$home/docs/$shot.png</image>"
+    # The screenshot element that holds the image, from its start to its end.
+    element=$(awk -v image="$image" '/<screenshot[ >]/ { text = "" } { text = text $0 "\n" }
+        /<\/screenshot>/ && index(text, image) { printf "%s", text }' "$metainfo")
+    [ -n "$element" ] || fail "no screenshot with $image: $(cat "$metainfo")"
+    printf '%s' "$element" | grep -q '<caption>[^<][^<]*</caption>' || fail "$shot.png has no English caption: $element"
+    printf '%s' "$element" | grep -q '<caption xml:lang="sq">[^<][^<]*</caption>' ||
+        fail "$shot.png has no Albanian caption: $element"
+    shots=$((shots + 1))
+done
+[ "$(grep -c '<screenshot[ >]' "$metainfo")" -eq "$shots" ] && [ "$(grep -c '<screenshot type="default">' "$metainfo")" -eq 1 ] ||
+    fail "the metainfo has not exactly $shots screenshots, one the default: $(cat "$metainfo")"
+echo "metainfo with a home address: valid but for its id, homepage $home/, $shots screenshots"

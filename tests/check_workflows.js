@@ -26,7 +26,12 @@ if (!modules || !folder) {
 }
 
 // Each fault: the workflow it is made in, the text replaced and its
-// replacement, and the kind of finding actionlint must give for it.
+// replacement, and the kind of finding actionlint must give for it. A fault
+// whose text is no longer in its workflow fails the check too, so that the
+// table is kept with the workflows. This build of actionlint is an older one:
+// it knows the inputs of the actions of its day only (actions/checkout@v3
+// and earlier), not those of the versions the workflows pin, and not the
+// `vars` context, so the workflows use none.
 const faults = [
   { workflow: 'ci.yml', what: 'a misspelt key of a job', from: 'runs-on:', to: 'run-on:', kind: 'syntax-check' },
   { workflow: 'ci.yml', what: 'an unknown permission scope', from: 'contents: read', to: 'content: read', kind: 'permissions' },

@@ -230,27 +230,51 @@ INSTANTIATE_TEST_SUITE_P(Outputs, SettleTime,
                          });
 
 // A signal handled during the settle time (SIGCONT, as a shell's fg sends it)
-// cuts the sleep short; the rest of the settle time must still pass, so that
-// an Enter typed after the signal but within the settle time is dropped.
-TEST(SettleTime, GoesOnAfterASignalHandledDuringIt)
+// cuts the sleep short; the rest of the settle time must still pass, and only
+// the rest: wherever the signal falls, the prompt comes about 300 ms after the
+// farewell (a settle time begun anew after a signal 200 ms into it would bring
+// it at 500 ms), and an Enter typed after the signal but within the settle
+// time is dropped.
+struct SignalInTheSettleTime {
+    Millis signal;  // after the farewell
+    Millis enter;   // after the farewell; 0 for none
+};
+
+void PrintTo(const SignalInTheSettleTime &s, std::ostream *out)
+{
+    *out << "SIGCONT " << s.signal.count() << " ms after the farewell";
+    if (s.enter.count() > 0)
+        *out << ", Enter at " << s.enter.count() << " ms";
+}
+
+class SettleTimeAfterASignal : public testing::TestWithParam<SignalInTheSettleTime> {};
+
+TEST_P(SettleTimeAfterASignal, GoesOnForItsRestOnly)
 {
     Child child = Child::OnTerminal({SHUMEZIMI_PROGRAM});
     child.Send(kWholeAttemptAndReply);
     ASSERT_TRUE(child.ReadUntilContains(kFarewellShown, Millis(5000))) << child.Describe();
     const auto farewell = std::chrono::steady_clock::now();
-    usleep(50000);
+    usleep(static_cast<useconds_t>(GetParam().signal.count() * 1000));
     child.Signal(SIGCONT);
-    usleep(100000);
-    child.Send("\r");
+    if (GetParam().enter.count() > 0) {
+        usleep(static_cast<useconds_t>((GetParam().enter - GetParam().signal).count() * 1000));
+        child.Send("\r");
+    }
     ASSERT_TRUE(child.ReadUntilContains(kPausePrompt, Millis(5000))) << child.Describe();
     const auto waited = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - farewell);
-    EXPECT_GE(waited.count(), 200) << "ms from the farewell to the prompt";
+    EXPECT_GE(waited.count(), 250) << "ms from the farewell to the prompt";
+    EXPECT_LT(waited.count(), 450) << "ms from the farewell to the prompt: the signal began the settle time anew";
     ASSERT_TRUE(child.StillRunningAfter(Millis(500))) << "the Enter in the settle time ended the pause: "
                                                       << child.Describe();
     child.Send("x");
     EXPECT_TRUE(ExitedWith(child, child.Finish(Millis(5000)), 0));
     EXPECT_EQ(AfterTheFarewell(child), kPausePrompt + "\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sigcont, SettleTimeAfterASignal,
+                         testing::Values(SignalInTheSettleTime{Millis(50), Millis(150)},
+                                         SignalInTheSettleTime{Millis(200), Millis(0)}));
 
 TEST(Pause, CtrlCEndsTheProgramAndRestoresTheTerminal)
 {

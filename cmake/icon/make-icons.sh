@@ -6,6 +6,8 @@
 #    which every Windows reads, and 256 as PNG, which Explorer shows large.
 # The forms are committed beside the SVG; run this again after changing it
 # (a test makes them anew in a folder of its own and compares).
+# The sizes stand only here: the install rules install every shumezimi-N.png
+# they find into share/icons/hicolor/NxN/apps/.
 # Needs rsvg-convert (librsvg2-bin) and icotool (icoutils).
 # Usage: cmake/icon/make-icons.sh [FOLDER]   (default: beside the SVG)
 set -eu
