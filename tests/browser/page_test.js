@@ -780,7 +780,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const opened = await openPage(httpUrl);
       const { page } = opened;
       const ring = () => page.$eval('#drill', (element) => getComputedStyle(element).outlineStyle);
-      const hint = () => page.$eval('#hint', (element) => getComputedStyle(element).visibility);
+      const hint = () => page.$eval('#hint', (element) => (element.checkVisibility() ? 'visible' : 'hidden'));
       await focusTaken(page);
       assert.equal(await ring(), 'solid');
       assert.equal(await hint(), 'hidden');
