@@ -104,8 +104,7 @@ async function playUpTo(page, count) {
   await frames(page);
 }
 
-// Taps on the keypad where it shows, as a finger does: its first touch
-// brings it up on any device.
+// A first touch on the page, which brings up the keypad on any device.
 const firstTouch = (page) => page.evaluate(() =>
   window.dispatchEvent(new PointerEvent('pointerdown', { pointerType: 'touch' })));
 
