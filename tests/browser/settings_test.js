@@ -402,11 +402,13 @@ describe('the page for screen readers and axe-core', { timeout: 8 * TEST_BOUND }
       const tree = await accessibilityTree(cdp);
       const entries = await logEntries(page);
       const count = (list, part) => list.filter((text) => text.includes(part)).length;
-      for (const part of ['Zgjidhe :', 'jo e sakte!']) {
-        assert.ok(count(entries, part) >= 2, 'the log lacks ' + part + ': ' + JSON.stringify(entries));
+      const { num, num2 } = QUESTIONS[2];
+      // The screen's lines, and the question being answered (in the log's
+      // words), once each.
+      for (const part of ['Zgjidhe :', 'jo e sakte!', num + ' here ' + num2 + ' =']) {
+        assert.ok(count(entries, part) >= 1, 'the log lacks ' + part + ': ' + JSON.stringify(entries));
         assert.equal(count(tree.texts, part), count(entries, part), part + ' in the tree: ' + JSON.stringify(tree.texts));
       }
-      const { num, num2 } = QUESTIONS[2];
       const description = () => (tree.field && tree.field.description ? tree.field.description.value : null);
       assert.equal(description(), num + ' here ' + num2 + ' = 42', JSON.stringify(tree.field));
       // Erased, and sent: the description follows.
