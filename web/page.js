@@ -11,7 +11,12 @@
 // starts the next one as the player sees it (Enter, or the keypad's send
 // key), and only that key pressed after that starts it. At the replay prompt
 // the page shows, beside the drill's own English question, what 0 and 1 do,
-// in Albanian; it is none of the drill's text.
+// in Albanian, and while the pause waits for its key, what to press (or
+// tap); neither is any of the drill's text. The screen reader's log gets
+// each of the page's hints as it shows (these two, and the focus hint at
+// the top), and the answer field's description holds the line being
+// typed. Whenever the screen changes size (the window resized or turned,
+// the keypad or a hint shown), its last line is brought into view.
 //
 // Runs last in the page's one script, after the line discipline, the
 // screen, the input and the drill (createDrill, and its WebAssembly as the
@@ -35,6 +40,11 @@ const SCREEN_LINES = 500;     // lines the screen keeps
 const LOG_ENTRIES = 40;       // lines a screen reader can go back to
 const ENGLISH = /^(Wanna try again\?|Press any key)/;
 const REPLAY_PROMPT = 'Wanna try again? [0=Yes][1=No]';
+// The pause's hint, with a keyboard and where the keypad shows.
+const PAUSE_HINTS = {
+  keyboard: 'Shtyp nje tast per te vazhduar.',
+  touch: 'Prek nje tast ose ushtrimin per te vazhduar.',
+};
 
 // ---- The record the tests read.
 
@@ -57,13 +67,41 @@ const record = {
 window.shumezimiPage = record;
 
 const WAITING = new Set(['line', 'key', 'ended']);
-const drillScreen = new DrillScreen(document.getElementById('screen'), SCREEN_LINES);
-const readerLog = new ReaderLog(document.getElementById('log'), LOG_ENTRIES, ENGLISH);
+const screenElement = document.getElementById('screen');
+const drillScreen = new DrillScreen(screenElement, SCREEN_LINES);
+const logElement = document.getElementById('log');
+const readerLog = new ReaderLog(logElement, LOG_ENTRIES, ENGLISH);
 const replayHint = document.getElementById('replay-hint');
+const pauseHint = document.getElementById('pause-hint');
+const typed = document.getElementById('typed');
 const output = new TerminalOutput((bytes) => {
   record.shown += bytes;
   drillScreen.write(bytes);
 });
+
+// The log's entry for a hint of the page that shows, unless it is the
+// latest already.
+function logHint(text) {
+  if (!logElement.lastElementChild || logElement.lastElementChild.textContent !== text)
+    readerLog.add(text);
+}
+
+// Shows or hides one of the page's hints below the drill's text.
+function showHint(hint, shown) {
+  if (hint.hidden !== shown)
+    return;
+  hint.hidden = !shown;
+  if (shown)
+    logHint(hint.textContent);
+}
+
+// The answer field's description: the line being typed, as a screen reader
+// is given the drill's lines.
+function describeTyped() {
+  const line = spokenLine(drillScreen.currentLine());
+  if (typed.textContent !== line)
+    typed.textContent = line;
+}
 
 // The one way the page's state changes.
 function setState(state) {
@@ -74,10 +112,10 @@ function setState(state) {
     record.promptAt = performance.now();
   else if (state === 'ended')
     record.endedAt = performance.now();
-  replayHint.hidden = !(state === 'line' && drillScreen.previousLine() === REPLAY_PROMPT);
   if (WAITING.has(state)) {
     record.waits += 1;
     readerLog.flush();
+    describeTyped();
     // The first question is written. The answer field has the focus by
     // its autofocus attribute, which the browser gives it in its first
     // rendering update without a layout of its own; where it has not (a
@@ -88,6 +126,10 @@ function setState(state) {
     if (record.waits === 1)
       requestAnimationFrame(() => setTimeout(() => input.takeFocus(), 0));
   }
+  showHint(replayHint, state === 'line' && drillScreen.previousLine() === REPLAY_PROMPT);
+  if (state === 'key')
+    pauseHint.textContent = input && input.keypadShown() ? PAUSE_HINTS.touch : PAUSE_HINTS.keyboard;
+  showHint(pauseHint, state === 'key');
 }
 
 // ---- The drill's start and end.
@@ -177,6 +219,7 @@ function onKeys(data) {
     current.input(data);
   else if (data.includes('\r'))
     restart();
+  describeTyped();
 }
 
 // The first drill, at once: its first question shows before anything else
@@ -191,6 +234,20 @@ input = startInput({
   onKeys,
   atPause: () => record.state === 'key',
 });
+
+// The focus hint at the top, once it shows, in the log too.
+const focusHint = document.getElementById('hint');
+new MutationObserver(() => {
+  if (focusHint.classList.contains('shown'))
+    logHint(focusHint.textContent);
+}).observe(focusHint, { attributes: true, attributeFilter: ['class'] });
+
+// The answer line in view whenever the screen changes size. The observer
+// is told after the browser's layout, so asking for the height there lays
+// nothing out again, and the scroll is in place before that frame paints.
+new ResizeObserver(() => {
+  screenElement.scrollTop = screenElement.scrollHeight;
+}).observe(screenElement);
 
 // The licences open over the page, with a button that closes them.
 const licences = document.getElementById('licences');

@@ -15,6 +15,12 @@
 // text copied from the screen has plain spaces again. The caret is drawn by
 // the style sheet, an empty element after the cursor's column, hidden from
 // screen readers: no character of it enters the text.
+//
+// A screen reader reads the drill in the log alone: the screen is hidden
+// from it (aria-hidden in index.html), so that the transcript stands once in
+// the page's accessibility tree. The log has the drill's lines and the
+// page's own hints and notices; the line being typed is the answer field's
+// description (page.js), from the screen's current line.
 'use strict';
 
 const NO_BREAK_SPACE = '\u00a0';
@@ -118,6 +124,11 @@ class DrillScreen {
       this.after.data = whole.slice(head.length);
   }
 
+  // The cursor's line, as shown (plain spaces, no blanks at its end).
+  currentLine() {
+    return (this.before.data + this.after.data).replaceAll(NO_BREAK_SPACE, ' ').trimEnd();
+  }
+
   // The line above the cursor's, as the drill wrote it.
   previousLine() {
     const last = this.done[this.done.length - 1];
@@ -134,9 +145,13 @@ class DrillScreen {
   }
 }
 
+// A line of the drill as a screen reader is given it: the times sign as
+// the Albanian word for times.
+const spokenLine = (text) => text.replace(/(\d) \* (\d)/g, '$1 here $2').trim();
+
 // The log a screen reader reads: the drill's lines, as they come, each one
-// once it is complete or the drill waits on it. The times sign is spoken as
-// the Albanian word for times; the lines that match ENGLISH are marked as
+// once it is complete or the drill waits on it, and the page's own hints
+// and notices as they show. The lines that match ENGLISH are marked as
 // English; the oldest go beyond MAX_ENTRIES.
 class ReaderLog {
   constructor(element, maxEntries, english) {
@@ -168,7 +183,7 @@ class ReaderLog {
     if (text.trim() === '')
       return;
     const entry = document.createElement('p');
-    entry.textContent = text.replace(/(\d) \* (\d)/g, '$1 here $2').trim();
+    entry.textContent = spokenLine(text);
     if (this.english.test(text))
       entry.lang = 'en';
     this.element.append(entry);

@@ -780,7 +780,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const opened = await openPage(httpUrl);
       const { page } = opened;
       const ring = () => page.$eval('#drill', (element) => getComputedStyle(element).outlineStyle);
-      const hint = () => page.$eval('#hint', (element) => getComputedStyle(element).visibility);
+      const hint = () => page.$eval('#hint', (element) => (element.checkVisibility() ? 'visible' : 'hidden'));
       await focusTaken(page);
       assert.equal(await ring(), 'solid');
       assert.equal(await hint(), 'hidden');
@@ -909,7 +909,8 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
         { text: 'Faliminderit!', lang: '' },
         { text: 'Press any key to continue . . .', lang: 'en' },
       ];
-      assert.deepEqual(entries.slice(-5), expected);
+      // The page's own hint at the pause comes after the drill's prompt.
+      assert.deepEqual(entries.slice(-6), expected.concat([{ text: 'Shtyp nje tast per te vazhduar.', lang: '' }]));
       assert.ok(entries.length <= 40, entries.length + ' entries in the log');
       for (const { text } of expected) {
         const shownAs = text.replace(' here ', ' * ');

@@ -1,0 +1,497 @@
+// SPDX-License-Identifier: BSD-2-Clause
+//
+// The web page under a child's settings, in headless Chromium: zoomed in and
+// with a larger text size, on a phone (upright and sideways) and a desktop;
+// under forced colours (a high-contrast setting), dark and light; checked by
+// axe-core against the WCAG 2.2 A and AA rules; and as a screen reader gets it
+// (the transcript once in the accessibility tree, the line being typed, the
+// page's hints in the log). Zoom is emulated as a browser gives it: a window
+// of 1/z the CSS pixels at z device pixels each. Every wait is bounded.
+//
+//   node settings_test.js --page INDEX_HTML --chromium CHROMIUM --pictures DIR --scratch DIR
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, before, describe, test } = require('node:test');
+const { pathToFileURL } = require('node:url');
+const browsers = require('./browsers.js');
+const { readOptions, KEYS, questions } = require('./drill_session.js');
+
+const opts = readOptions(['page', 'chromium', 'pictures', 'scratch']);
+const SECONDS = 1766217600;          // the pinned clock, in whole seconds
+const STEP_BOUND = 5000;             // for each wait in the page
+const TEST_BOUND = 60000;
+const QUESTIONS = questions(SECONDS);
+const wrong = (i) => String(QUESTIONS[i].product + 1);
+const { ENTER } = KEYS;
+const AXE_SOURCE = fs.readFileSync(path.join(browsers.WEB_MODULES, 'axe-core', 'axe.min.js'), 'utf8');
+const AXE_TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
+const FOCUS_HINT = 'Prek ose kliko ushtrimin per te shkruar pergjigjen.';
+const REPLAY_HINT = '0 = luaj perseri, 1 = mbaro';
+
+const PHONE = { width: 360, height: 640, isMobile: true, hasTouch: true };
+const DESKTOP = { width: 1280, height: 1024 };
+
+let browser;
+
+before(async () => {
+  fs.rmSync(opts.scratch, { recursive: true, force: true });
+  fs.mkdirSync(opts.scratch, { recursive: true });
+  browser = await browsers.launchChromium(opts.chromium, opts.scratch);
+});
+
+after(async () => {
+  if (browser)
+    await browser.close();
+});
+
+// Opens the page in a fresh context, in the window VIEWPORT, with the clock
+// pinned; SETUP(page, cdp) runs before it loads. The page's errors are kept.
+async function open(viewport, setup) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.setDefaultTimeout(STEP_BOUND);
+  await page.setViewport(viewport);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error')
+      errors.push(message.text());
+  });
+  await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, SECONDS * 1000 + 250);
+  const cdp = await page.createCDPSession();
+  if (setup)
+    await setup(page, cdp);
+  await page.goto(pathToFileURL(opts.page).href, { waitUntil: 'load', timeout: STEP_BOUND });
+  const close = async () => {
+    await context.close();
+    assert.deepEqual(errors, [], 'the page reported errors');
+  };
+  return { page, cdp, close };
+}
+
+const record = (page) => page.evaluate(() => ({ ...window.shumezimiPage }));
+const frames = (page) => page.evaluate(() => new Promise((resolve) =>
+  requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+// Waits until the drill waits again (or has ended) after WAITS waits.
+async function turn(page, waits) {
+  await page.waitForFunction((w) => window.shumezimiPage.waits > w &&
+    ['line', 'key', 'ended'].includes(window.shumezimiPage.state), { timeout: STEP_BOUND }, waits);
+  return record(page);
+}
+
+// Types KEYS (Enter as \r) and waits for the drill's turn when a line is sent.
+async function type(page, keys) {
+  for (const char of keys) {
+    const waits = (await record(page)).waits;
+    await page.keyboard.press(char === ENTER ? 'Enter' : char);
+    if (char === ENTER)
+      await turn(page, waits);
+  }
+}
+
+// Answers the first COUNT questions wrongly, a line each, so that the last
+// feedback is the long one ("jo e sakte! Sakte eshte ..."), then types a
+// digit on the next question.
+async function playUpTo(page, count) {
+  await turn(page, 0);
+  for (let i = 0; i < count; i++)
+    await type(page, wrong(i) + ENTER);
+  await page.keyboard.press('4');
+  await frames(page);
+}
+
+// A first touch on the page, which brings up the keypad on any device.
+const firstTouch = (page) => page.evaluate(() =>
+  window.dispatchEvent(new PointerEvent('pointerdown', { pointerType: 'touch' })));
+
+// In the page: where the answer line and the feedback line before it stand,
+// the keys and whether anything covers them, the text's size, and whether
+// anything scrolls sideways.
+function measure() {
+  const screen = document.getElementById('screen');
+  const rect = (r) => ({ top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width, height: r.height });
+  const union = (rects) => rects.filter((r) => r.width > 0).reduce((a, r) => ({
+    top: Math.min(a.top, r.top), bottom: Math.max(a.bottom, r.bottom),
+    left: Math.min(a.left, r.left), right: Math.max(a.right, r.right) }),
+  { top: Infinity, bottom: -Infinity, left: Infinity, right: -Infinity });
+  const linesOf = (node, from = 0, to = node.data.length) => {
+    const range = document.createRange();
+    range.setStart(node, from);
+    range.setEnd(node, to);
+    return union([...range.getClientRects()]);
+  };
+  const caret = screen.querySelector('.caret');
+  const nodes = [...screen.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE);
+  const feedbackNode = nodes.filter((node) => node.data.startsWith('jo e sakte!')).pop();
+  const answer = union([linesOf(caret.previousSibling), rect(caret.getBoundingClientRect())]);
+  const keypad = document.getElementById('keypad');
+  const keypadShown = getComputedStyle(keypad).display !== 'none';
+  const keys = !keypadShown ? [] : [...keypad.querySelectorAll('button')].map((button) => {
+    const box = button.getBoundingClientRect();
+    // Points inside the key, 2 px in from the middles of its edges (its
+    // corners are rounded), and its middle: the key itself is what a tap
+    // there finds.
+    const x = box.left + box.width / 2;
+    const y = box.top + box.height / 2;
+    const points = [[x, box.top + 2], [x, box.bottom - 2], [box.left + 2, y], [box.right - 2, y], [x, y]];
+    const covered = points.some(([x, y]) => {
+      const found = document.elementFromPoint(x, y);
+      return !found || !button.contains(found);
+    });
+    return { name: button.getAttribute('aria-label') || button.textContent, box: rect(box), covered,
+      fontPx: parseFloat(getComputedStyle(button).fontSize), contentFits: button.scrollHeight <= button.clientHeight + 1 };
+  });
+  return {
+    view: rect(screen.getBoundingClientRect()),
+    answer,
+    feedback: feedbackNode ? linesOf(feedbackNode, 0, feedbackNode.data.trimEnd().length) : null,
+    keypad: keypadShown ? rect(keypad.getBoundingClientRect()) : null,
+    keys,
+    fontPx: parseFloat(getComputedStyle(screen).fontSize),
+    remPx: parseFloat(getComputedStyle(document.documentElement).fontSize),
+    sideways: document.documentElement.scrollWidth > window.innerWidth || screen.scrollWidth > screen.clientWidth,
+    window: { width: window.innerWidth, height: window.innerHeight },
+  };
+}
+
+// A window zoomed to Z: 1/z of its CSS pixels, at z device pixels each.
+const zoomed = (viewport, z) => ({ ...viewport, width: Math.round(viewport.width / z),
+  height: Math.round(viewport.height / z), deviceScaleFactor: z });
+// The browser's text size as a default font of PX pixels.
+const textSize = (px) => (page, cdp) => cdp.send('Page.setFontSizes', { fontSizes: { standard: px, fixed: px } });
+
+describe('the page at any zoom and text size', { timeout: 10 * TEST_BOUND }, () => {
+  // Each case: the window, how much larger the child asked the text to be
+  // (zoom or text size), and the window at 100 % it is compared with.
+  const cases = [
+    { name: 'a phone at 150 %', viewport: zoomed(PHONE, 1.5), asked: 1.5, base: PHONE },
+    { name: 'a phone at 200 %', viewport: zoomed(PHONE, 2), asked: 2, base: PHONE, picture: 'phone-200' },
+    { name: 'a phone with text size 200 %', viewport: PHONE, setup: textSize(32), asked: 2, base: PHONE,
+      remPx: 32, picture: 'phone-text-200' },
+    { name: 'a phone held sideways at 150 %', viewport: zoomed({ ...PHONE, width: 640, height: 360 }, 1.5), asked: 1.5,
+      base: { ...PHONE, width: 640, height: 360 }, beside: true, picture: 'phone-sideways-150' },
+    { name: 'a desktop at 400 %', viewport: zoomed(DESKTOP, 4), asked: 4, base: DESKTOP },
+    { name: 'a desktop at 400 % after a first touch', viewport: zoomed(DESKTOP, 4), asked: 4, base: DESKTOP,
+      touch: true, beside: true, picture: 'desktop-400-touched' },
+  ];
+  // The text's size in device pixels at 100 %, for each window it is compared with.
+  const basePx = new Map();
+  const baseline = async (viewport) => {
+    const key = JSON.stringify(viewport);
+    if (!basePx.has(key)) {
+      const opened = await open(viewport);
+      await turn(opened.page, 0);
+      basePx.set(key, (await opened.page.evaluate(measure)).fontPx * (viewport.deviceScaleFactor || 1));
+      await opened.close();
+    }
+    return basePx.get(key);
+  };
+
+  for (const c of cases) {
+    test(c.name, { timeout: TEST_BOUND }, async () => {
+      const at100 = await baseline(c.base);
+      const opened = await open(c.viewport, c.setup);
+      const { page } = opened;
+      if (c.touch)
+        await firstTouch(page);
+      await playUpTo(page, 3);
+      const seen = await page.evaluate(measure);
+      const info = JSON.stringify(seen);
+      if (c.remPx)
+        assert.equal(seen.remPx, c.remPx, 'the text size was not taken');
+      assert.equal(seen.sideways, false, 'something scrolls sideways: ' + info);
+
+      // The line being answered, and the feedback before it, wholly in view
+      // in the drill's screen and the window, clear of the keypad.
+      assert.ok(seen.feedback, 'no feedback line on the screen');
+      for (const [name, line] of [['answer line', seen.answer], ['feedback line', seen.feedback]]) {
+        assert.ok(line.top >= seen.view.top - 0.5 && line.bottom <= seen.view.bottom + 0.5 &&
+          line.left >= 0 && line.right <= seen.window.width && line.bottom <= seen.window.height,
+        'the ' + name + ' is not wholly in view: ' + info);
+        if (seen.keypad)
+          assert.ok(c.beside ? line.right <= seen.keypad.left : line.bottom <= seen.keypad.top,
+            'the ' + name + ' is not clear of the keypad: ' + info);
+      }
+
+      // Every key wholly in the window, at least 24 px each way, uncovered,
+      // its glyph inside it.
+      assert.equal(seen.keys.length, c.viewport.hasTouch || c.touch ? 12 : 0, 'keys shown: ' + seen.keys.length);
+      for (const key of seen.keys) {
+        const { box } = key;
+        assert.ok(box.left >= 0 && box.top >= 0 && box.right <= seen.window.width && box.bottom <= seen.window.height,
+          key.name + ' is not wholly in the window: ' + info);
+        assert.ok(box.width >= 24 && box.height >= 24, key.name + ' is smaller than 24x24: ' + JSON.stringify(box));
+        assert.equal(key.covered, false, key.name + ' is covered: ' + info);
+        assert.ok(key.contentFits, key.name + '\'s glyph does not fit in it: ' + JSON.stringify(key));
+      }
+
+      // The text grows with what was asked, in device pixels: by a quarter
+      // at least, all of it where less was asked; and the keys gave way
+      // before it, which stays at its least size of 1.125rem at least.
+      const devicePx = seen.fontPx * (c.viewport.deviceScaleFactor || 1);
+      const wanted = Math.min(c.asked, 1.25) * at100;
+      assert.ok(devicePx >= wanted - 0.01, 'the text is ' + devicePx + ' device px, ' + at100 + ' at 100 %');
+      assert.ok(seen.fontPx >= 1.125 * seen.remPx - 0.01, 'the text gave way: ' + seen.fontPx + ' px');
+
+      if (c.picture)
+        await page.screenshot({ path: path.join(opts.pictures, 'settings-' + c.picture + '.png') });
+      await opened.close();
+    });
+  }
+});
+
+// In the page: a colour as the browser computes it for a system colour
+// keyword (CanvasText, ButtonText, ...).
+function systemColour(keyword) {
+  const probe = document.createElement('div');
+  probe.style.cssText = 'forced-color-adjust: none; color: ' + keyword;
+  document.body.append(probe);
+  const colour = getComputedStyle(probe).color;
+  probe.remove();
+  return colour;
+}
+
+// The RGB of the pixels at POINTS ([x, y] in device pixels) of a PNG
+// screenshot, read in the page: from its bytes, which loads no URL the
+// page's policy would block.
+async function pixelsAt(page, png, points) {
+  return page.evaluate(async (data, at) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return at.map(([x, y]) => [...context.getImageData(Math.round(x), Math.round(y), 1, 1).data.slice(0, 3)]);
+  }, png.toString('base64'), points);
+}
+const differ = (a, b) => Math.abs(a[0] - b[0]) + Math.abs(a[1] - b[1]) + Math.abs(a[2] - b[2]) > 60;
+
+describe('the page under forced colours', { timeout: 4 * TEST_BOUND }, () => {
+  for (const scheme of ['dark', 'light']) {
+    test('forced colours, ' + scheme + ': the caret and the keys\' edges in system colours, the send key distinct',
+      { timeout: TEST_BOUND }, async () => {
+        const opened = await open(PHONE, (page, cdp) => cdp.send('Emulation.setEmulatedMedia', { features: [
+          { name: 'forced-colors', value: 'active' }, { name: 'prefers-color-scheme', value: scheme },
+          // A steady caret, for the picture.
+          { name: 'prefers-reduced-motion', value: 'reduce' }] }));
+        const { page } = opened;
+        await playUpTo(page, 1);
+        assert.ok(await page.evaluate(() => matchMedia('(forced-colors: active)').matches), 'no forced colours');
+        await page.evaluate('window.systemColour = ' + systemColour);
+        const seen = await page.evaluate(() => {
+          const colourOf = window.systemColour;
+          const caret = document.querySelector('#screen .caret');
+          const style = (element) => {
+            const s = getComputedStyle(element);
+            const box = element.getBoundingClientRect();
+            return { fill: s.backgroundColor, edge: s.borderTopColor,
+              edges: [s.borderTopWidth, s.borderRightWidth, s.borderBottomWidth, s.borderLeftWidth].map(parseFloat),
+              box: { x: box.x, y: box.y, width: box.width, height: box.height } };
+          };
+          return {
+            canvas: colourOf('Canvas'), canvasText: colourOf('CanvasText'), buttonText: colourOf('ButtonText'),
+            buttonFace: colourOf('ButtonFace'), highlight: colourOf('Highlight'),
+            caret: style(caret),
+            keys: [...document.querySelectorAll('#keypad button')].map((b) => ({ key: b.dataset.key, ...style(b) })),
+          };
+        });
+        const info = JSON.stringify(seen);
+        const system = [seen.canvasText, seen.buttonText, seen.buttonFace, seen.highlight];
+        assert.notEqual(seen.canvas, seen.canvasText, info);
+        // The caret: a block of the text's colour, as wide as 2 px at least.
+        assert.ok(seen.caret.box.width >= 2 && seen.caret.box.height > 0, 'the caret is too thin: ' + info);
+        assert.equal(seen.caret.fill, seen.canvasText, 'the caret is not filled with the text\'s colour: ' + info);
+        // Each key: an edge of 2 px at least all round in a system colour
+        // other than the page's, or a fill of one.
+        for (const key of seen.keys) {
+          const edged = key.edges.every((px) => px >= 2) && system.includes(key.edge) && key.edge !== seen.canvas;
+          const filled = system.includes(key.fill) && key.fill !== seen.canvas;
+          assert.ok(edged || filled, 'the key ' + key.key + ' has no edge or fill in system colours: ' + info);
+        }
+        const send = seen.keys.find((key) => key.key === 'send');
+        const digits = seen.keys.filter((key) => /^\d$/.test(key.key));
+        assert.ok(digits.every((key) => key.fill !== send.fill), 'the send key is filled as a digit: ' + info);
+
+        // In the picture: the caret's middle and each key's edge differ from
+        // the page around them.
+        const png = await page.screenshot({ path: path.join(opts.pictures, 'settings-forced-' + scheme + '.png') });
+        const points = [[seen.caret.box.x + seen.caret.box.width / 2, seen.caret.box.y + seen.caret.box.height / 2],
+          [seen.caret.box.x - 3, seen.caret.box.y - 3]];
+        for (const key of seen.keys)
+          points.push([key.box.x + 1, key.box.y + key.box.height / 2], [key.box.x - 2, key.box.y + key.box.height / 2]);
+        const pixels = await pixelsAt(page, png, points);
+        assert.ok(differ(pixels[0], pixels[1]), 'the caret does not show: ' + JSON.stringify(pixels.slice(0, 2)));
+        for (let i = 0; i < seen.keys.length; i++)
+          assert.ok(differ(pixels[2 + 2 * i], pixels[3 + 2 * i]), 'the edge of ' + seen.keys[i].key + ' does not show: ' +
+            JSON.stringify(pixels.slice(2 + 2 * i, 4 + 2 * i)));
+
+        // Without the focus: a frame of the text's colour, 2 px.
+        await page.evaluate(() => document.activeElement.blur());
+        const hollow = await page.$eval('#screen .caret', (caret) => {
+          const s = getComputedStyle(caret);
+          return { outline: s.outlineColor, outlinePx: parseFloat(s.outlineWidth), style: s.outlineStyle };
+        });
+        assert.deepEqual(hollow, { outline: seen.canvasText, outlinePx: 2, style: 'solid' });
+        await opened.close();
+      });
+  }
+});
+
+// ---- Screen readers and axe-core.
+
+// axe-core's findings in the page, for the WCAG 2.2 A and AA rules. The page's
+// policy allows no script it does not hold: axe comes in by the DevTools
+// protocol, as the test's own code does.
+async function axeViolations(page) {
+  await page.evaluate(AXE_SOURCE);
+  const results = await page.evaluate((tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } }), AXE_TAGS);
+  return results.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')) }));
+}
+
+// The right answers of the attempt, on one line, the reply to come.
+const allAnswers = () => QUESTIONS.map((q) => String(q.product)).join(' ');
+
+describe('the page for screen readers and axe-core', { timeout: 8 * TEST_BOUND }, () => {
+  for (const [device, viewport] of [['a phone', PHONE], ['a desktop', { width: 1280, height: 800 }]]) {
+    test('axe-core finds nothing on ' + device + ' at the first question, the replay prompt, the pause and the end',
+      { timeout: TEST_BOUND }, async () => {
+        const opened = await open(viewport);
+        const { page } = opened;
+        let now = await turn(page, 0);
+        const found = {};
+        found['first question'] = await axeViolations(page);
+        await page.keyboard.type(allAnswers());
+        await type(page, ENTER);
+        now = await record(page);
+        assert.ok(now.shown.endsWith('Wanna try again? [0=Yes][1=No]\r\n'), JSON.stringify(now.shown.slice(-60)));
+        found['replay prompt'] = await axeViolations(page);
+        await type(page, '1' + ENTER);
+        now = await turn(page, now.waits);
+        assert.equal(now.state, 'key');
+        found.pause = await axeViolations(page);
+        await page.keyboard.press('x');
+        now = await turn(page, now.waits);
+        assert.equal(now.state, 'ended');
+        found.end = await axeViolations(page);
+        assert.deepEqual(found, { 'first question': [], 'replay prompt': [], pause: [], end: [] });
+        await opened.close();
+      });
+  }
+
+  // The names of the text in the accessibility tree, as Chromium gives it to
+  // a screen reader; the answer field's node.
+  async function accessibilityTree(cdp) {
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const shown = nodes.filter((node) => !node.ignored);
+    return {
+      texts: shown.filter((node) => node.role && node.role.value === 'StaticText').map((node) => node.name.value),
+      field: shown.find((node) => node.name && node.name.value === 'Pergjigjja'),
+    };
+  }
+  const logEntries = (page) => page.$$eval('[role="log"] p', (entries) => entries.map((p) => p.textContent));
+
+  test('the transcript stands once in the accessibility tree; the line being typed is the answer field\'s description',
+    { timeout: TEST_BOUND }, async () => {
+      const opened = await open(PHONE);
+      const { page, cdp } = opened;
+      await playUpTo(page, 2);
+      await page.keyboard.press('2');
+      const tree = await accessibilityTree(cdp);
+      const entries = await logEntries(page);
+      const count = (list, part) => list.filter((text) => text.includes(part)).length;
+      const { num, num2 } = QUESTIONS[2];
+      // The screen's lines, and the question being answered (in the log's
+      // words), once each.
+      for (const part of ['Zgjidhe :', 'jo e sakte!', num + ' here ' + num2 + ' =']) {
+        assert.ok(count(entries, part) >= 1, 'the log lacks ' + part + ': ' + JSON.stringify(entries));
+        assert.equal(count(tree.texts, part), count(entries, part), part + ' in the tree: ' + JSON.stringify(tree.texts));
+      }
+      const description = () => (tree.field && tree.field.description ? tree.field.description.value : null);
+      assert.equal(description(), num + ' here ' + num2 + ' = 42', JSON.stringify(tree.field));
+      // Erased, and sent: the description follows.
+      await page.keyboard.press('Backspace');
+      Object.assign(tree, await accessibilityTree(cdp));
+      assert.equal(description(), num + ' here ' + num2 + ' = 4');
+      await type(page, ENTER);
+      Object.assign(tree, await accessibilityTree(cdp));
+      assert.equal(description(), QUESTIONS[3].num + ' here ' + QUESTIONS[3].num2 + ' =');
+      await opened.close();
+    });
+
+  test('the page\'s hints reach the log as they show: the replay hint, the pause hint, the focus hint',
+    { timeout: TEST_BOUND }, async () => {
+      const hintOf = (page, selector) => page.$eval(selector, (element) => ({
+        shown: element.checkVisibility(), text: element.textContent, lang: element.closest('[lang]').lang,
+        px: parseFloat(getComputedStyle(element).fontSize),
+        screenPx: parseFloat(getComputedStyle(document.getElementById('screen')).fontSize) }));
+      for (const [device, viewport, pauseWord] of [['keyboard', { width: 800, height: 600 }, 'Shtyp'], ['phone', PHONE, 'Prek']]) {
+        const opened = await open(viewport);
+        const { page } = opened;
+        await turn(page, 0);
+        assert.equal((await hintOf(page, '#pause-hint')).shown, false, device + ': the pause hint shows at a question');
+        // The last answer alone, so that the drill comes to wait at the prompt.
+        const answers = allAnswers().split(' ');
+        await page.keyboard.type(answers.slice(0, 9).join(' ') + ' ');
+        await type(page, ENTER);
+        await type(page, answers[9] + ENTER);
+        const replay = await hintOf(page, '#replay-hint');
+        assert.equal(replay.shown, true, device + ': no replay hint');
+        assert.ok(replay.px >= replay.screenPx, device + ': the replay hint is smaller than the text: ' + JSON.stringify(replay));
+        assert.deepEqual((await logEntries(page)).slice(-2), ['Wanna try again? [0=Yes][1=No]', REPLAY_HINT]);
+
+        await type(page, '1' + ENTER);
+        const paused = await record(page);
+        assert.equal(paused.state, 'key');
+        const pause = await hintOf(page, '#pause-hint');
+        assert.equal(pause.shown, true, device + ': no hint at the pause');
+        assert.equal(pause.lang, 'sq');
+        assert.ok(pause.text.includes(pauseWord), device + ': the pause hint says ' + JSON.stringify(pause.text));
+        assert.ok(pause.px >= pause.screenPx, device + ': the pause hint is smaller than the text');
+        assert.ok(!paused.shown.includes(pause.text), 'the pause hint is in the drill\'s text');
+        assert.deepEqual((await logEntries(page)).slice(-2), ['Press any key to continue . . .', pause.text]);
+        assert.equal((await hintOf(page, '#replay-hint')).shown, false, 'the replay hint stayed');
+        await page.keyboard.press('x');
+        await turn(page, paused.waits);
+        assert.equal((await hintOf(page, '#pause-hint')).shown, false, device + ': the pause hint stayed after its key');
+
+        // The focus moved off the drill: the hint under the header, in the log.
+        await page.keyboard.press('Tab');
+        await page.waitForFunction(() => document.getElementById('hint').checkVisibility(), { timeout: STEP_BOUND });
+        await page.waitForFunction((text) => document.querySelector('[role="log"]').lastElementChild.textContent === text,
+          { timeout: STEP_BOUND }, FOCUS_HINT);
+        await opened.close();
+      }
+    });
+});
+
+// ---- The answer line in view whenever the screen changes size.
+
+describe('the answer line stays in view when the screen changes size', { timeout: 4 * TEST_BOUND }, () => {
+  const inView = () => {
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const caret = document.querySelector('#screen .caret').getBoundingClientRect();
+    return caret.top >= screen.top - 0.5 && caret.bottom <= screen.bottom + 0.5 && caret.bottom <= window.innerHeight;
+  };
+  const changes = [
+    { name: 'a desktop window made 1000x400', viewport: { width: 1000, height: 700 },
+      change: (page) => page.setViewport({ width: 1000, height: 400 }) },
+    { name: 'the keypad shown at the first touch', viewport: { width: 600, height: 800 }, change: firstTouch },
+    { name: 'a phone turned', viewport: { ...PHONE, width: 390, height: 844 },
+      change: (page) => page.setViewport({ ...PHONE, width: 844, height: 390 }) },
+  ];
+  for (const c of changes) {
+    test(c.name, { timeout: TEST_BOUND }, async () => {
+      const opened = await open(c.viewport);
+      const { page } = opened;
+      await playUpTo(page, 9);
+      assert.ok(await page.evaluate(inView), 'the answer line was out of view before the change');
+      await c.change(page);
+      await frames(page);
+      assert.ok(await page.evaluate(inView), 'the answer line is out of view after the change');
+      await opened.close();
+    });
+  }
+});
