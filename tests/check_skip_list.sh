@@ -72,13 +72,15 @@ for list in note after-run; do
     [ -s "$work/$list" ] || fail "no $list list of skipped tests: $(cat "$work/configure.txt" "$work/ctest.txt")"
     ! grep -v -x '  [a-z_]*\(, [a-z_]*\)* (.*)' "$work/$list" ||
         fail "the $list list has lines that are not one reason with its tests (above)"
-    grep -q -x -F "  $(sed -n 's/^web_page_in_chromium	//p' "$work/tree/skipped-tests.txt" | head -n 1 |
-        sed 's/^/web_page_in_chromium, web_site_in_chromium (/; s/$/)/')" "$work/$list" ||
+    # The line of the Chromium tests: their names, then their reason whole.
+    chromium_reason=$(sed -n 's/^web_page_in_chromium	//p' "$work/tree/skipped-tests.txt" | head -n 1)
+    grep -x '  web_page_in_chromium, [a-z_, ]*web_site_in_chromium (.*)' "$work/$list" |
+        grep -q -F "($chromium_reason)" ||
         fail "the $list list does not give the browser tests' reason whole: $(cat "$work/$list")"
 done
 cmp -s "$work/note" "$work/after-run" || fail "the configure note and the list after the run differ: $(diff "$work/note" "$work/after-run")"
 reason=$(sed -n 's/^web_page_in_chromium	//p' "$work/tree/skipped-tests.txt")
-for part in 'chromium' '; puppeteer-core' 'npm ci` in web/' "a build without npm"; do
+for part in 'chromium' 'puppeteer-core' 'axe-core' 'npm ci` in web/' "a build without npm"; do
     case $reason in
         *"$part"*) ;;
         *) fail "the browser tests' reason does not say \"$part\": $reason" ;;
