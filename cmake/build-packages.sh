@@ -109,7 +109,7 @@ elif ! command -v rsvg-convert >/dev/null; then
 else
     emcmake cmake -S "$src" -B "$build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build/web" >/dev/null
-    cp "$build/web/site/index.html" "$packages/shumezimi-$version.html"
+    cp "$build/web/shumezimi.html" "$packages/shumezimi-$version.html"
 fi
 
 cd "$packages"
