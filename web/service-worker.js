@@ -24,7 +24,9 @@
 // could name the version instead (a worker's address with it), but the
 // page cannot hold a hash of itself, and a page copied before its worker
 // would register a worker that is not there yet; the hash checks what is
-// really kept.
+// really kept. A host that changes the files it serves (one that adds a
+// banner of its own to every page) has no version of the site at all, and
+// the page plays there online only.
 //
 // There may be more copies of the site on one host (in folders of their
 // own, one inside another too): a worker's cache is named by its scope, and
@@ -75,8 +77,10 @@ async function versionOf(bodies) {
   return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('').slice(0, 16);
 }
 
-const sameBytes = (one, two) => one.byteLength === two.byteLength &&
-  new Uint8Array(one).every((byte, at) => byte === new Uint8Array(two)[at]);
+function sameBytes(one, two) {
+  const [first, second] = [new Uint8Array(one), new Uint8Array(two)];
+  return first.length === second.length && first.every((byte, at) => byte === second[at]);
+}
 
 // Keeps the site, if the host has this version of it whole.
 async function keep() {
