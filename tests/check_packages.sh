@@ -5,8 +5,8 @@
 # scratch folder) and SHA256SUMS, which lists each of them with its right
 # checksum; that the zip holds the exe and the page is the drill's page,
 # naming no manifest and no worker, while the site's zip holds the site's
-# files in one folder in name order, with fixed modes, its index.html the
-# page that registers its worker; the
+# files in one folder in name order, with fixed modes and the packages'
+# time, its index.html the page that registers its worker; the
 # Debian package's name, version, section and computed dependencies; its
 # files in Debian's places (the program in /usr/games, the manual page gzipped, the copyright
 # file and the changelog, the menu entry and the icon); modes 0755 for folders and 0644/0755 for files,
@@ -48,6 +48,11 @@ if [ -f "$site" ]; then
 $members"
     unzip -Z -l "$site" | awk 'NR > 1 && /^[d-]/ && !(/^drwxr-xr-x / || /^-rw-r--r-- /) { print; bad = 1 }
         END { exit bad }' || fail "wrong modes in the site's zip"
+    # Every entry dated as the Debian package's files (SOURCE_DATE_EPOCH), in UTC, to the minute.
+    when=$(TZ=UTC dpkg-deb -c "$dir/shumezimi_${version}_$(dpkg --print-architecture).deb" |
+        awk '$6 == "./usr/games/shumezimi" { t = $4 $5; gsub(/[-:]/, "", t); print t }')
+    dates=$(unzip -Z -T "$site" | awk 'NR > 2 && /^[d-]/ { t = $7; sub(/\./, "", t); print substr(t, 1, 12) }' | sort -u)
+    [ -n "$when" ] && [ "$dates" = "$when" ] || fail "the site's zip is not dated as the packages ($when): $dates"
     unzip -p "$site" shumezimi/index.html >"$work/site-index.html"
     grep -q 'createDrill' "$work/site-index.html" && grep -q "serviceWorker.register('service-worker.js')" \
         "$work/site-index.html" || fail "the site's index.html is not the drill's page with its worker"
