@@ -9,8 +9,10 @@
 #    games are;
 #  - the source .tar.gz (the files git tracks);
 #  - the Windows zip, where MinGW-w64 is installed;
-#  - the web page as shumezimi-VERSION.html, where emscripten and
-#    rsvg-convert (for the site's icons) are installed;
+#  - the web page as shumezimi-VERSION.html, and the site around it (the
+#    same page as its index.html, with its manifest, service worker and
+#    icons) as shumezimi-VERSION-site.zip, where emscripten and rsvg-convert
+#    (for the site's icons) are installed;
 #  - SHA256SUMS over them.
 # Reproducibly: the time stamps are those of the last commit
 # (SOURCE_DATE_EPOCH, unless it is set already; outside a git checkout, such
@@ -101,15 +103,19 @@ else
     echo "MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out the Windows zip shumezimi-$version-win32.zip"
 fi
 
-# The web page, compiled with emscripten.
+# The web page and its site, compiled with emscripten; the site's zip is
+# made by node, which emscripten runs on.
+web="the web page shumezimi-$version.html and its site shumezimi-$version-site.zip"
 if ! command -v emcmake >/dev/null; then
-    echo "emscripten is not installed (package emscripten): leaving out the web page shumezimi-$version.html"
+    echo "emscripten is not installed (package emscripten): leaving out $web"
 elif ! command -v rsvg-convert >/dev/null; then
-    echo "rsvg-convert is not installed (package librsvg2-bin): leaving out the web page shumezimi-$version.html"
+    echo "rsvg-convert is not installed (package librsvg2-bin): leaving out $web"
 else
     emcmake cmake -S "$src" -B "$build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build/web" >/dev/null
-    cp "$build/web/site/index.html" "$packages/shumezimi-$version.html"
+    cp "$build/web/shumezimi.html" "$packages/shumezimi-$version.html"
+    node=$(sed -n 's/^NODE_PROGRAM:FILEPATH=//p' "$build/web/CMakeCache.txt")
+    "$node" "$src/web/zip_site.js" "$build/web/site" "$packages/shumezimi-$version-site.zip" shumezimi
 fi
 
 cd "$packages"

@@ -3,7 +3,10 @@
 # Checks the packages cmake/build-packages.sh made: that the folder holds
 # exactly the downloads named (nothing left from an earlier run, nor cpack's
 # scratch folder) and SHA256SUMS, which lists each of them with its right
-# checksum; that the zip holds the exe and the page is the drill's page; the
+# checksum; that the zip holds the exe and the page is the drill's page,
+# naming no manifest and no worker, while the site's zip holds the site's
+# files in one folder in name order, with fixed modes and the packages'
+# time, its index.html the page that registers its worker; the
 # Debian package's name, version, section and computed dependencies; its
 # files in Debian's places (the program in /usr/games, the manual page gzipped, the copyright
 # file and the changelog, the menu entry and the icon); modes 0755 for folders and 0644/0755 for files,
@@ -35,6 +38,25 @@ fi
 page=$dir/shumezimi-$version.html
 if [ -f "$page" ]; then
     grep -q '<title>' "$page" && grep -q 'createDrill' "$page" || fail "$(basename "$page") is not the drill's page"
+fi
+site=$dir/shumezimi-$version-site.zip
+if [ -f "$site" ]; then
+    unzip -tq "$site" >/dev/null || fail "$(basename "$site") does not unpack: $(unzip -t "$site")"
+    members=$(unzip -Z1 "$site")
+    [ "$members" = "$(printf 'shumezimi/%s\n' '' icon-192.png icon-512.png icon-maskable-512.png index.html \
+        manifest.webmanifest service-worker.js)" ] || fail "the site's zip holds, in this order:
+$members"
+    unzip -Z -l "$site" | awk 'NR > 1 && /^[d-]/ && !(/^drwxr-xr-x / || /^-rw-r--r-- /) { print; bad = 1 }
+        END { exit bad }' || fail "wrong modes in the site's zip"
+    # Every entry dated as the Debian package's files (SOURCE_DATE_EPOCH), in UTC, to the minute.
+    when=$(TZ=UTC dpkg-deb -c "$dir/shumezimi_${version}_$(dpkg --print-architecture).deb" |
+        awk '$6 == "./usr/games/shumezimi" { t = $4 $5; gsub(/[-:]/, "", t); print t }')
+    dates=$(unzip -Z -T "$site" | awk 'NR > 2 && /^[d-]/ { t = $7; sub(/\./, "", t); print substr(t, 1, 12) }' | sort -u)
+    [ -n "$when" ] && [ "$dates" = "$when" ] || fail "the site's zip is not dated as the packages ($when): $dates"
+    unzip -p "$site" shumezimi/index.html >"$work/site-index.html"
+    grep -q 'createDrill' "$work/site-index.html" && grep -q "serviceWorker.register('service-worker.js')" \
+        "$work/site-index.html" || fail "the site's index.html is not the drill's page with its worker"
+    grep -q 'serviceWorker\|manifest' "$page" && fail "$(basename "$page") names the site's manifest or worker"
 fi
 
 deb=$dir/shumezimi_${version}_$(dpkg --print-architecture).deb

@@ -43,7 +43,7 @@ PATH=$bin timeout 280 sh "$script" "$work/build" >"$work/output.txt" 2>"$work/er
 [ "$status" -eq 0 ] || fail "build-packages.sh failed with status $status: $(cat "$work/output.txt" "$work/errors.txt")"
 notes=$(grep -v "^$work/build/packages/" "$work/output.txt" || true)
 expected="MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out the Windows zip shumezimi-$version-win32.zip
-emscripten is not installed (package emscripten): leaving out the web page shumezimi-$version.html"
+emscripten is not installed (package emscripten): leaving out the web page shumezimi-$version.html and its site shumezimi-$version-site.zip"
 [ "$notes" = "$expected" ] || fail "build-packages.sh said:
 $notes
 expected:

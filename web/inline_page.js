@@ -23,17 +23,28 @@
 // project's icon is the favicon. Last, a Content-Security-Policy lets the
 // page run its own inline scripts, by their hashes, and nothing else.
 //
-//   node inline_page.js DRILL_JS OUTPUT_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT COMPILER_RT_LICENCE DLMALLOC_SOURCE
+// It writes the page twice:
+//  - PAGE_HTML, the one file to download, open from disk or put alone on any
+//    web space: it names nothing outside itself, so that served alone it
+//    asks for nothing that is not there (no manifest, no worker, no 404 and
+//    no console message);
+//  - SITE_INDEX_HTML, the same page as the index.html of the site around it
+//    (make_site.js): its head has one script more, install.js, which names
+//    the site's manifest and registers its service worker, and its policy
+//    allows just these two (and the manifest's icons as images).
+//
+//   node inline_page.js DRILL_JS PAGE_HTML SITE_INDEX_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT
+//     COMPILER_RT_LICENCE DLMALLOC_SOURCE
 'use strict';
 
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
-const [drillPath, outputPath, emscriptenLicencePath, muslCopyrightPath, compilerRtLicencePath, dlmallocSourcePath] =
-  process.argv.slice(2);
+const [drillPath, pagePath, sitePagePath, emscriptenLicencePath, muslCopyrightPath, compilerRtLicencePath,
+  dlmallocSourcePath] = process.argv.slice(2);
 if (!dlmallocSourcePath) {
-  console.error('usage: node inline_page.js DRILL_JS OUTPUT_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT ' +
+  console.error('usage: node inline_page.js DRILL_JS PAGE_HTML SITE_INDEX_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT ' +
     'COMPILER_RT_LICENCE DLMALLOC_SOURCE');
   process.exit(2);
 }
@@ -189,24 +200,21 @@ function favicon() {
 // The page's Content-Security-Policy: nothing but what the page itself uses.
 // Its inline scripts run by their hashes; the WebAssembly is compiled;
 // styles are inline; the favicon is a data: URL. The WebAssembly is handed
-// in decoded, so nothing is fetched. Served from a web host, the page names
+// in decoded, so nothing is fetched. The site's page (FOR_SITE) also names
 // its manifest and registers its service worker (install.js), both beside
 // it; the browser takes the manifest's icons as the page's images.
-function policy(hashes) {
+function policy(hashes, forSite) {
   return ["default-src 'none'",
     'script-src ' + hashes.map((hash) => "'sha256-" + hash + "'").join(' ') + " 'wasm-unsafe-eval'",
-    "style-src 'unsafe-inline'",
-    "img-src data: 'self'",
-    "manifest-src 'self'",
-    "worker-src 'self'",
-    "base-uri 'none'",
-    "form-action 'none'"].join('; ');
+    "style-src 'unsafe-inline'"]
+    .concat(forSite ? ["img-src data: 'self'", "manifest-src 'self'", "worker-src 'self'"] : ['img-src data:'])
+    .concat(["base-uri 'none'", "form-action 'none'"]).join('; ');
 }
 
 // The finished page with its policy in a meta tag first in the head, where
 // it covers all that follows. A browser hashes a script's text as parsed,
 // which a CR or a NUL would change; neither is expected.
-function withPolicy(page) {
+function withPolicy(page, forSite) {
   const scripts = [...page.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
   if (scripts.length === 0)
     fail('the page has no scripts');
@@ -217,7 +225,7 @@ function withPolicy(page) {
   if (page.indexOf(charset) < 0 || /http-equiv="Content-Security-Policy"/i.test(page))
     fail('index.html must have one <meta charset="utf-8"> line and no policy of its own');
   return page.replace(charset, charset +
-    '<meta http-equiv="Content-Security-Policy" content="' + policy(hashes) + '">\n');
+    '<meta http-equiv="Content-Security-Policy" content="' + policy(hashes, forSite) + '">\n');
 }
 
 // The drill's WebAssembly, taken out of the data: URL that emscripten's glue
@@ -237,7 +245,6 @@ function wasmApart(drill) {
 
 const parts = {
   '@PAGE_CSS@': asStyle('page.css', read(path.join(here, 'page.css'))),
-  '@INSTALL_JS@': asScript('install.js', read(path.join(here, 'install.js'))),
   '@FAVICON@': favicon(),
   '@NOTICES@': notices(),
 };
@@ -246,12 +253,27 @@ parts['@PAGE_JS@'] = PAGE_SCRIPTS.slice(0, -1).map(pageScript)
   .concat([asScript('drill', wasmApart(read(drillPath))), pageScript(PAGE_SCRIPTS[PAGE_SCRIPTS.length - 1])])
   .join('\n');
 
-let page = read(path.join(here, 'index.html'));
-for (const [mark, text] of Object.entries(parts)) {
-  const at = page.indexOf(mark);
-  if (at < 0 || page.indexOf(mark, at + 1) >= 0)
-    fail('index.html must hold ' + mark + ' once');
-  page = page.slice(0, at) + text + page.slice(at + mark.length);
+// The template with each mark in MARKS filled in; a mark must stand in it once.
+function filled(template, marks) {
+  let page = template;
+  for (const [mark, text] of Object.entries(marks)) {
+    const at = page.indexOf(mark);
+    if (at < 0 || page.indexOf(mark, at + 1) >= 0)
+      fail('index.html must hold ' + mark + ' once');
+    page = page.slice(0, at) + text + page.slice(at + mark.length);
+  }
+  return page;
 }
-fs.mkdirSync(path.dirname(outputPath), { recursive: true });
-fs.writeFileSync(outputPath, withPolicy(page));
+
+// The site's registration stands on a line of its own in the head, which
+// the one file leaves out.
+const template = filled(read(path.join(here, 'index.html')), parts);
+const SITE_SCRIPT = '@SITE_SCRIPT@\n';
+const pages = [
+  [pagePath, { [SITE_SCRIPT]: '' }, false],
+  [sitePagePath, { [SITE_SCRIPT]: '<script>\n' + pageScript('install.js') + '\n</script>\n' }, true],
+];
+for (const [output, marks, forSite] of pages) {
+  fs.mkdirSync(path.dirname(output), { recursive: true });
+  fs.writeFileSync(output, withPolicy(filled(template, marks), forSite));
+}

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
 //
-// The page as a site: served from a web host, it names its manifest, so
-// that it can be installed to a home screen, and registers its service
-// worker, which keeps it for playing offline. Opened from disk it does
+// The page as a site: the first script of the site's index.html, and only
+// of it (the one-file page, put alone on a web space, has neither manifest
+// nor worker beside it to name). Served from a web host, it names the
+// site's manifest, so that it can be installed to a home screen, and
+// registers its service worker, which keeps it for playing offline. Opened
+// from disk (the site's folder unpacked and its index.html opened) it does
 // neither: there, a manifest link is an error in the console, and a worker
 // cannot be registered at all.
 'use strict';

@@ -10,7 +10,8 @@
 //    description and its theme colour (also its background) are taken from
 //    the page's head, so that they are said in one place;
 //  - service-worker.js, from web/service-worker.js with the files it keeps
-//    and their version, a hash of them all, filled in.
+//    and their version, a hash of them all, filled in; the worker counts
+//    the same hash of what it finds on the host before it keeps it.
 //
 //   node make_site.js SITE_DIR RSVG_CONVERT
 //
@@ -43,7 +44,9 @@ function fail(message) {
 
 const read = (file) => fs.readFileSync(file, 'utf8');
 
-// The version of the site in DIR: a hash of the files the worker keeps.
+// The version of the site in DIR: a hash of the files the worker keeps,
+// each file's name, a NUL, its bytes and a NUL (service-worker.js counts it
+// alike).
 function siteVersion(dir) {
   const hash = crypto.createHash('sha256');
   for (const file of KEPT)
@@ -107,7 +110,7 @@ function manifest(page) {
 function worker(version) {
   let source = read(path.join(here, 'service-worker.js'));
   for (const [mark, text] of [["'@VERSION@'", JSON.stringify(version)],
-    ['/* @FILES@ */', FILES.map((file) => JSON.stringify(file)).join(', ')]]) {
+    ['/* @KEPT@ */', KEPT.map((file) => JSON.stringify(file)).join(', ')]]) {
     const at = source.indexOf(mark);
     if (at < 0 || source.indexOf(mark, at + 1) >= 0)
       fail('service-worker.js must hold ' + mark + ' once');

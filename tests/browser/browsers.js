@@ -95,9 +95,10 @@ const SITE_TYPES = {
 };
 
 // A web server of the site in the folder FOLDER, as a web host would serve
-// it, with "/" for its index.html and no caching by the browser: an
-// http.Server, not yet listening, whose `folder` can be changed and which
-// notes the path of every request in `requests`. Its stop() closes it and
+// it, with "/" for its index.html and no caching by the browser (unless
+// `cacheControl` is set to another Cache-Control header): an http.Server,
+// not yet listening, whose `folder` can be changed and which notes the path
+// of every request in `requests`. Its stop() closes it and
 // drops the connections still open, which would otherwise still answer; it
 // can listen again afterwards.
 function siteServer(folder) {
@@ -112,10 +113,11 @@ function siteServer(folder) {
       response.end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' });
+    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': server.cacheControl });
     response.end(fs.readFileSync(file));
   });
   server.folder = path.resolve(folder);
+  server.cacheControl = 'no-cache';
   server.requests = [];
   server.on('connection', (socket) => {
     sockets.add(socket);

@@ -2,17 +2,19 @@
 //
 // The one-file page as built, read as a file: small enough for a slow phone
 // line; its Content-Security-Policy allows its own inline scripts by their
-// hashes and nothing beyond what the page needs (served from a web host,
-// that is also its manifest with its icons and its service worker, beside
-// it); its scripts are the site's registration, the drill and the page's
+// hashes and nothing beyond what the page needs; it names nothing outside
+// itself (no manifest, no worker), so that put alone on a web space it asks
+// for nothing that is not there; its script is the drill and the page's
 // own, in the order they run; its licence line holds the notices of
 // everything in it, under plain licence names: the drill's, emscripten's,
 // and one for each library the linker took into the drill (LINK_TRACE, the
 // linker's --trace of the drill's link, names them), as many as it took and
 // no more; the favicon is the project's icon; it has a description and a
-// theme colour, and no source map to look for.
+// theme colour, and no source map to look for. The site's index.html is the
+// same page with the site's registration and a policy that allows the
+// site's manifest, its icons and its service worker.
 //
-//   node page_file_test.js INDEX_HTML LINK_TRACE
+//   node page_file_test.js PAGE_HTML SITE_INDEX_HTML LINK_TRACE
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -22,20 +24,21 @@ const path = require('node:path');
 const { test } = require('node:test');
 const zlib = require('node:zlib');
 
-const [pagePath, linkTracePath] = process.argv.slice(2);
+const [pagePath, sitePagePath, linkTracePath] = process.argv.slice(2);
 const page = fs.readFileSync(pagePath, 'utf8');
+const sitePage = fs.readFileSync(sitePagePath, 'utf8');
 const root = path.resolve(__dirname, '..', '..');
 const unescape = (text) => text.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
 
 // The content of the head's meta tag named by ATTRIBUTE="VALUE", or null.
-function meta(attribute, value) {
-  const tag = page.match(new RegExp('<meta ' + attribute + '="' + value + '" content="([^"]*)">'));
+function meta(attribute, value, html = page) {
+  const tag = html.match(new RegExp('<meta ' + attribute + '="' + value + '" content="([^"]*)">'));
   return tag ? tag[1] : null;
 }
 
 // The policy's directives, by name.
-function directives() {
-  const content = meta('http-equiv', 'Content-Security-Policy');
+function directives(html = page) {
+  const content = meta('http-equiv', 'Content-Security-Policy', html);
   assert.ok(content !== null, 'no Content-Security-Policy meta tag');
   const result = {};
   for (const directive of content.split(';').map((part) => part.trim().split(/\s+/)))
@@ -61,8 +64,7 @@ test('scripts run by the hashes of exactly the inline scripts, and nothing else 
   const policy = directives();
   assert.deepEqual(policy['default-src'], ["'none'"]);
   const scripts = [...page.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
-  assert.equal(scripts.length, 2,
-    'the page should have its two inline scripts: the site\'s registration, then the drill\'s and the page\'s');
+  assert.equal(scripts.length, 1, 'the page should have its one inline script, the drill\'s and the page\'s');
   const hashes = scripts.map((code) => "'sha256-" + crypto.createHash('sha256').update(code).digest('base64') + "'");
   assert.deepEqual(policy['script-src'], hashes.concat(["'wasm-unsafe-eval'"]));
   assert.doesNotMatch(page, /<script\b[^>]*\bsrc=/, 'a script is loaded from elsewhere');
@@ -74,27 +76,52 @@ test('the rest of the policy is only what the page needs', () => {
     'default-src': ["'none'"],
     'script-src': directives()['script-src'],
     'style-src': ["'unsafe-inline'"],
-    'img-src': ['data:', "'self'"],
-    'manifest-src': ["'self'"],
-    'worker-src': ["'self'"],
+    'img-src': ['data:'],
     'base-uri': ["'none'"],
     'form-action': ["'none'"],
   });
 });
 
-test('two scripts: the site\'s registration; then the line discipline, the screen, the input, the drill and the page\'s start, as in web/', () => {
+// A web script's text as inline_page.js puts it in the page.
+const source = (name) => fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(/<\/(script)/gi, '<\\/$1');
+
+test('the file names nothing outside itself: no manifest, no worker, only data: URLs', () => {
+  // The markup alone: scripts, styles and the notices' texts set aside.
+  const markup = page.replace(/<(script|style|pre)\b[^>]*>[\s\S]*?<\/\1>/g, '');
+  const addresses = [...markup.matchAll(/\s(?:href|src|action|data)="([^"]*)"/g)].map((match) => match[1]);
+  assert.ok(addresses.length > 0, 'not even the favicon is found');
+  assert.deepEqual(addresses.filter((address) => !address.startsWith('data:')), []);
+  assert.doesNotMatch(page, /rel="manifest"|manifest\.webmanifest|serviceWorker|service-worker\.js/);
+});
+
+test('the site\'s index.html is the same page, with the site\'s registration first and a policy for the site', () => {
+  const registration = '<script>\n' + source('install.js') + '\n</script>\n';
+  assert.equal(sitePage.split(registration).length, 2, 'the site\'s page does not hold web/install.js once');
+  const at = sitePage.indexOf(registration);
+  assert.ok(at < sitePage.indexOf('<style>') && at > sitePage.indexOf('<title>'),
+    'the registration is not in the head before the style sheet');
+  const policy = directives(sitePage);
+  const scripts = [...sitePage.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
+  assert.deepEqual(policy['script-src'], scripts.map((code) =>
+    "'sha256-" + crypto.createHash('sha256').update(code).digest('base64') + "'").concat(["'wasm-unsafe-eval'"]));
+  assert.deepEqual(policy, { ...directives(), 'script-src': policy['script-src'],
+    'img-src': ['data:', "'self'"], 'manifest-src': ["'self'"], 'worker-src': ["'self'"] });
+  const withoutPolicy = (html) => html.replace(/<meta http-equiv="Content-Security-Policy" content="[^"]*">/, '');
+  assert.equal(withoutPolicy(sitePage.replace(registration, '')), withoutPolicy(page),
+    'the site\'s page differs from the one file by more than its registration and its policy');
+});
+
+test('one script: the line discipline, the screen, the input, the drill and the page\'s start, as in web/', () => {
   const scripts = [...page.matchAll(/<script>\n([\s\S]*?)\n<\/script>/g)].map((match) => match[1]);
-  const source = (name) => fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(/<\/(script)/gi, '<\\/$1');
-  assert.equal(scripts.length, 2);
-  assert.equal(scripts[0], source('install.js'), 'the first script is not web/install.js');
+  assert.equal(scripts.length, 1);
   const sources = ['line_discipline.js', 'screen.js', 'input.js', 'page.js'].map(source);
   const before = sources.slice(0, 3).join('\n') + '\n';
   const after = '\n' + sources[3];
-  assert.ok(scripts[1].startsWith(before), 'the script does not open with web/\'s first three in order');
-  assert.ok(scripts[1].endsWith(after), 'the script does not end with web/page.js');
+  assert.ok(scripts[0].startsWith(before), 'the script does not open with web/\'s first three in order');
+  assert.ok(scripts[0].endsWith(after), 'the script does not end with web/page.js');
   assert.match(sources[0], /^(?:\/\/.*\n)*'use strict';\n/,
     'line_discipline.js does not open with \'use strict\', which holds for the whole script');
-  const drill = scripts[1].slice(before.length, scripts[1].length - after.length);
+  const drill = scripts[0].slice(before.length, scripts[0].length - after.length);
   assert.match(drill, /^const DRILL_WASM = "[A-Za-z0-9+/=]+";\n/);
   assert.match(drill, /createDrill/);
 });

@@ -220,10 +220,10 @@ async function compareSession(page, steps, expectedEnding, consoleSteps = steps)
 before(async () => {
   fs.rmSync(opts.scratch, { recursive: true, force: true });
   fs.mkdirSync(opts.scratch, { recursive: true });
-  // The site the page is in, served as a web host would.
+  // The page's folder, served as a web host would.
   server = browsers.siteServer(path.dirname(opts.page));
   await browsers.listenOnLoopback(server);
-  httpUrl = 'http://127.0.0.1:' + server.address().port + '/';
+  httpUrl = 'http://127.0.0.1:' + server.address().port + '/' + encodeURIComponent(path.basename(opts.page));
   browser = await browsers.launchChromium(opts.chromium, opts.scratch);
 });
 
