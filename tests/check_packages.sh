@@ -75,3 +75,8 @@ cmp "$work/tarball/shumezimi-${version}-Linux/games/shumezimi" "$work/root/usr/g
     fail "the tarball's program is not the Debian package's"
 [ -f "$work/tarball/shumezimi-${version}-Linux/share/man/man6/shumezimi.6.gz" ] || fail "no manual page in the tarball"
 [ -f "$work/tarball/shumezimi-${version}-Linux/share/applications/shumezimi.desktop" ] || fail "no menu entry in the tarball"
+# The Debian package's doc folder has its copyright file in place of
+# LICENSE; the tarball, a plain install, LICENSE alone.
+[ ! -e "$work/root/usr/share/doc/shumezimi/LICENSE" ] || fail "the Debian package has LICENSE beside its copyright file"
+[ "$(ls -A "$work/tarball/shumezimi-${version}-Linux/share/doc/shumezimi")" = LICENSE ] ||
+    fail "the tarball's doc folder holds: $(ls -A "$work/tarball/shumezimi-${version}-Linux/share/doc/shumezimi")"
