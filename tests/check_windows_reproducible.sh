@@ -2,12 +2,15 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Builds the Windows zip twice, as a release is built (SOURCE_DATE_EPOCH the
 # last commit's time), from two clones of the last commit in two folders of
-# different depth: the second cloned and built under umask 077, in another
-# time zone and later. The two zips must be byte for byte the same, the exe's
+# different depth: the second on a filesystem of another type
+# (tests/other_filesystem.sh; skipped, saying so, where there is none),
+# cloned and built under umask 077, in another time zone and later. The two
+# zips must be byte for byte the same, the exe's
 # PE time stamp must be SOURCE_DATE_EPOCH, and every entry's time its date and
 # time in UTC. (Uncommitted changes are not in the clones.)
 # Usage: check_windows_reproducible.sh CMAKE CPACK GIT UNZIP SOURCE_DIR WORK VERSION
 set -eu
+. "$(dirname "$0")/other_filesystem.sh"
 cmake=$1
 cpack=$2
 git=$3
@@ -34,7 +37,9 @@ build_zip() {
     (cd "$clone/build" && timeout 60 "$cpack" -G ZIP -B "$clone/build/packages" >/dev/null)
 }
 one=$work/one
-two=$work/somewhere/else/two
+other_filesystem "$work"
+trap drop_other_filesystem EXIT
+two=$other/somewhere/else/two
 (umask 022 && build_zip "$one" UTC)
 sleep 2
 (umask 077 && mkdir -p "$(dirname "$two")" && build_zip "$two" Pacific/Kiritimati)
