@@ -51,4 +51,5 @@ tar -tzf "$packages"/shumezimi-*-Linux.tar.gz | grep -q '/games/shumezimi$' || f
 tar -tzf "$packages"/shumezimi-*-Source.tar.gz | grep -q '/main\.cpp$' || fail "no main.cpp in the source .tar.gz"
 echo "the same downloads from both runs:"
 cat "$sums"
+drop_other_filesystem
 rm -rf "$work"

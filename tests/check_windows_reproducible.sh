@@ -60,4 +60,5 @@ times=$("$unzip" -Z -v "$one/build/packages/$zip" | sed -n 's/^ *file last modif
 [ "$(echo "$times" | wc -l)" -eq 4 ] || fail "not four entries' times: $times"
 [ -z "$(echo "$times" | grep -v -x -F "$expected")" ] || fail "entry times: $times; expected $expected (UTC)"
 echo "entry times: $expected (UTC)"
+drop_other_filesystem
 rm -rf "$work"

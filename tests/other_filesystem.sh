@@ -4,7 +4,8 @@
 # a disk), into $other: in /dev/shm, /var/tmp or /tmp, whichever is another
 # type and writable, else on a tmpfs mounted for it, where that is
 # permitted. Where there is none, it says why and exits with 77, the
-# suite's status for a skipped test. drop_other_filesystem removes it again.
+# suite's status for a skipped test. drop_other_filesystem removes it again
+# (and unmounts the tmpfs, which lies in WORK): call it before removing WORK.
 other=
 other_mount=
 other_filesystem() {
@@ -30,4 +31,6 @@ other_filesystem() {
 drop_other_filesystem() {
     [ -z "$other" ] || rm -rf "$other"
     [ -z "$other_mount" ] || { umount "$other_mount" && rmdir "$other_mount"; }
+    other=
+    other_mount=
 }
