@@ -63,10 +63,6 @@ foreach(npm_file package.json package-lock.json)
   endif()
 endforeach()
 
-# The Debian package's copyright file and changelog.gz are made here but not
-# installed: cpack puts them in the package's doc folder in place of LICENSE
-# (cmake/PackagePreBuild.cmake), so that a plain install, or a distribution's
-# own package, holds nothing of Debian's.
 # The copyright file in Debian's machine-readable format, made from LICENSE:
 # its text from "Redistribution" on, each line indented, empty ones as " .".
 file(READ LICENSE licence)
@@ -111,6 +107,10 @@ add_custom_target(documentation ALL DEPENDS shumezimi.6.gz changelog.gz)
 add_dependencies(shumezimi documentation)
 
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The Debian package's copyright file and changelog.gz are made above but
+# not installed: cpack puts them in its doc folder in place of LICENSE
+# (cmake/PackagePreBuild.cmake), so that a plain install, or a
+# distribution's own package, holds nothing of Debian's.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The menu entry names the program without its folder, which the desktop finds
