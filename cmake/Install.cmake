@@ -2,8 +2,7 @@
 # What `cmake --install` puts where.
 #  - Linux and the like: the program in bin/ (the Debian package's build sets
 #    CMAKE_INSTALL_BINDIR=games), the manual page gzipped in share/man/man6/,
-#    and the licence as a Debian copyright file with the changelog in
-#    share/doc/shumezimi/; the desktop's menu entry in share/applications/,
+#    and LICENSE in share/doc/shumezimi/; the desktop's menu entry in share/applications/,
 #    the software centres' entry in share/metainfo/, and the icon in the
 #    hicolor theme of share/icons/.
 #  - Windows: one flat folder, the exe beside LICENSE.txt, README.txt and
@@ -94,8 +93,11 @@ add_custom_target(documentation ALL DEPENDS shumezimi.6.gz changelog.gz)
 add_dependencies(shumezimi documentation)
 
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The Debian package's copyright file and changelog.gz are made above but
+# not installed: cpack puts them in its doc folder in place of LICENSE
+# (cmake/PackagePreBuild.cmake), so that a plain install, or a
+# distribution's own package, holds nothing of Debian's.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The menu entry names the program without its folder, which the desktop finds
 # on the PATH (/usr/games is on it for Debian's desktop sessions), so that the

@@ -3,29 +3,32 @@
 # (CPACK_PRE_BUILD_SCRIPTS), for every package.
 #  - Modes: folders 0755, files 0644 or 0755, whatever the umask of whoever
 #    built or cloned the tree.
-#  - The source package: only the files git tracks stay, and the folders
-#    that hold them.
+#  - The source package: only its files stay (CPACK_SHUMEZIMI_SOURCE_FILES,
+#    from cmake/PackageFiles.cmake: those git tracks, or those an unpacked
+#    source package lists), and the folders that hold them; from a git
+#    checkout, its list and its time are written at its top.
 #  - The binary packages: the program loses the .comment and .note sections,
 #    which name the compiler, as Debian's dh_strip does.
+#  - The Debian package: the Debian copyright file and changelog.gz, which a
+#    plain install leaves out, take the place of the plain LICENSE in its
+#    doc folder.
 #  - Times: cpack gives every entry the time SOURCE_DATE_EPOCH when that is
 #    set; a zip stores an entry's time as a local date and time, so the
 #    packing that follows this script runs in UTC, giving the same zip in
-#    every time zone.
+#    every time zone. The order of the members, the owners and the times are
+#    made fixed after cpack has packed (cmake/PackagePostBuild.cmake).
 cmake_policy(VERSION 3.21)
 set(ENV{TZ} UTC)
 set(stage ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 
-if(CPACK_INSTALLED_DIRECTORIES AND CPACK_SHUMEZIMI_GIT AND EXISTS ${CPACK_SHUMEZIMI_SOURCE_DIR}/.git)
-  execute_process(
-    COMMAND ${CPACK_SHUMEZIMI_GIT} -C ${CPACK_SHUMEZIMI_SOURCE_DIR} -c core.quotePath=false ls-files
-    OUTPUT_VARIABLE tracked
-    RESULT_VARIABLE status
-    TIMEOUT 60)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "git ls-files failed in ${CPACK_SHUMEZIMI_SOURCE_DIR}")
+if(CPACK_INSTALLED_DIRECTORIES AND CPACK_SHUMEZIMI_SOURCE_FILES)
+  set(tracked ${CPACK_SHUMEZIMI_SOURCE_FILES})
+  # From a git checkout, the package's own two files at its top.
+  if(CPACK_SHUMEZIMI_SOURCE_EPOCH)
+    list(JOIN tracked "\n" listed)
+    file(WRITE ${stage}/.source-files "${listed}\n")
+    file(WRITE ${stage}/.source-date-epoch "${CPACK_SHUMEZIMI_SOURCE_EPOCH}\n")
   endif()
-  string(REGEX REPLACE "\n$" "" tracked "${tracked}")
-  string(REPLACE "\n" ";" tracked "${tracked}")
   # The folders that hold tracked files, at any depth.
   set(holding "")
   foreach(file IN LISTS tracked)
@@ -57,6 +60,19 @@ elseif(NOT CPACK_INSTALLED_DIRECTORIES AND CPACK_SHUMEZIMI_OBJCOPY)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "objcopy failed on ${program}")
     endif()
+  endforeach()
+endif()
+
+if(CPACK_GENERATOR STREQUAL "DEB")
+  file(GLOB_RECURSE licences ${stage}/LICENSE)
+  list(FILTER licences INCLUDE REGEX "/doc/shumezimi/LICENSE$")
+  if(NOT licences)
+    message(FATAL_ERROR "No doc/shumezimi/LICENSE in the Debian package's tree ${stage}")
+  endif()
+  foreach(licence IN LISTS licences)
+    get_filename_component(doc ${licence} DIRECTORY)
+    file(REMOVE ${licence})
+    file(COPY ${CPACK_SHUMEZIMI_DEBIAN_DOCS} DESTINATION ${doc})
   endforeach()
 endif()
 

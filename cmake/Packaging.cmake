@@ -5,7 +5,10 @@
 #    Debian's hardening flags and puts the program in /usr/games.
 #  - Windows (the MinGW cross-build): shumezimi-<version>-win32.zip.
 #  - The source: `cpack --config CPackSourceConfig.cmake` makes a .tar.gz of
-#    the files git tracks.
+#    the files git tracks (cmake/PackageFiles.cmake).
+# cpack runs cmake/PackagePreBuild.cmake on each staged tree, and
+# cmake/PackagePostBuild.cmake on each package made, which packs it again in
+# a fixed order, so that the same files give the same bytes anywhere.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The shumezimi authors")
 # The packages' maintainer, "Name <address>": whoever publishes packages sets
@@ -36,8 +39,8 @@ else()
 endif()
 
 # The source package: tracked files only. The patterns keep the copy small
-# (git's own folder, build folders, npm's web/node_modules); the pre-build
-# step drops the rest.
+# (git's own folder, build folders, npm's web/node_modules), as does
+# cmake/PackageFiles.cmake; the pre-build step drops the rest.
 set(CPACK_SOURCE_GENERATOR TGZ)
 # The patterns are matched against whole paths, so they are anchored at the
 # source folder, which may itself lie below a folder called build. Their
@@ -55,6 +58,9 @@ find_package(Git QUIET)
 set(CPACK_SHUMEZIMI_GIT "${GIT_EXECUTABLE}")
 set(CPACK_SHUMEZIMI_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_SHUMEZIMI_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_SHUMEZIMI_DEBIAN_DOCS ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageFiles.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackagePreBuild.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackagePostBuild.cmake)
 
 include(CPack)

@@ -15,8 +15,11 @@
 #    (for the site's icons) are installed;
 #  - SHA256SUMS over them.
 # Reproducibly: the time stamps are those of the last commit
-# (SOURCE_DATE_EPOCH, unless it is set already; outside a git checkout, such
-# as an unpacked source package, the Debian changelog's date), and everything
+# (SOURCE_DATE_EPOCH, unless it is set already; in an unpacked source
+# package, the time its .source-date-epoch says it was made from, so that it
+# gives the same downloads as the checkout did; elsewhere, the Debian
+# changelog's date), every archive is packed again in a fixed order by
+# cmake/PackagePostBuild.cmake, and everything
 # is made under umask 022 and in the C locale, so that neither the builder's
 # umask nor language shows (cpack packs in UTC by itself, for the zip's local
 # times: cmake/PackagePreBuild.cmake).
@@ -32,7 +35,7 @@
 # (the zip's README.txt names the home address too).
 # Where MinGW-w64, emscripten or rsvg-convert is missing, it says so in one
 # line, naming the download it leaves out, and makes the others.
-# Needs cmake, g++, dpkg-dev (and git); MinGW-w64 for the zip; emscripten
+# Needs cmake, g++, dpkg-dev (and git); MinGW-w64 and zip for the zip; emscripten
 # and librsvg2-bin for the page and its site.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,6 +50,8 @@ export LC_ALL=C
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     if [ -e "$src/.git" ]; then
         SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct)
+    elif [ -f "$src/.source-date-epoch" ]; then
+        SOURCE_DATE_EPOCH=$(cat "$src/.source-date-epoch")
     else
         SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$src/cmake/debian-changelog" -S Timestamp)
     fi
@@ -93,14 +98,16 @@ drop_cpack_scratch
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
 
 # The Windows zip, cross-built with MinGW-w64.
-if command -v i686-w64-mingw32-g++-posix >/dev/null; then
+if ! command -v i686-w64-mingw32-g++-posix >/dev/null; then
+    echo "MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out the Windows zip shumezimi-$version-win32.zip"
+elif ! command -v zip >/dev/null; then
+    echo "zip is not installed (package zip): leaving out the Windows zip shumezimi-$version-win32.zip"
+else
     cmake -S "$src" -B "$build/windows" --toolchain "$src/cmake/mingw-w64-i686.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF ${homepage:+"$homepage"} >/dev/null
     cmake --build "$build/windows" >/dev/null
     (cd "$build/windows" && cpack -G ZIP -B "$packages" >/dev/null)
     drop_cpack_scratch
-else
-    echo "MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out the Windows zip shumezimi-$version-win32.zip"
 fi
 
 # The web page and its site, compiled with emscripten; the site's zip is

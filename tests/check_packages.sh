@@ -10,8 +10,10 @@
 # Debian package's name, version, section and computed dependencies; its
 # files in Debian's places (the program in /usr/games, the manual page gzipped, the copyright
 # file and the changelog, the menu entry and the icon); modes 0755 for folders and 0644/0755 for files,
-# owned by root, in the data and the control parts alike; the same program in
-# the .tar.gz; and that the packaged program plays a session.
+# owned by root, in the data and the control parts alike; Installed-Size
+# counted from the files' sizes; the same program in the .tar.gz, whose doc
+# folder holds LICENSE alone, where the Debian package's holds its copyright
+# file instead; and that the packaged program plays a session.
 # Usage: check_packages.sh PACKAGE_DIR VERSION WORK DOWNLOAD...
 set -eu
 dir=$1
@@ -83,6 +85,11 @@ for listing in "$work/data.txt" "$work/control.txt"; do
          END { exit bad }' "$listing" || fail "wrong owner or mode in $(basename "$listing" .txt)"
 done
 grep -q '^-rwxr-xr-x .* \./usr/games/shumezimi$' "$work/data.txt" || fail "the program is not executable"
+# Installed-Size as dpkg-gencontrol counts it: each file by its size in KiB,
+# rounded up, and 1 for every other entry ("./" and the folders).
+counted=$(awk '/^-/ { size += int(($3 + 1023) / 1024); next } { size += 1 } END { print size }' "$work/data.txt")
+[ "$(dpkg-deb -f "$deb" Installed-Size)" = "$counted" ] ||
+    fail "Installed-Size: $(dpkg-deb -f "$deb" Installed-Size), counted from the files: $counted"
 
 dpkg-deb -x "$deb" "$work/root"
 gzip -t "$work/root/usr/share/man/man6/shumezimi.6.gz" || fail "the manual page is not gzipped"
@@ -97,3 +104,8 @@ cmp "$work/tarball/shumezimi-${version}-Linux/games/shumezimi" "$work/root/usr/g
     fail "the tarball's program is not the Debian package's"
 [ -f "$work/tarball/shumezimi-${version}-Linux/share/man/man6/shumezimi.6.gz" ] || fail "no manual page in the tarball"
 [ -f "$work/tarball/shumezimi-${version}-Linux/share/applications/shumezimi.desktop" ] || fail "no menu entry in the tarball"
+# The Debian package's doc folder has its copyright file in place of
+# LICENSE; the tarball, a plain install, LICENSE alone.
+[ ! -e "$work/root/usr/share/doc/shumezimi/LICENSE" ] || fail "the Debian package has LICENSE beside its copyright file"
+[ "$(ls -A "$work/tarball/shumezimi-${version}-Linux/share/doc/shumezimi")" = LICENSE ] ||
+    fail "the tarball's doc folder holds: $(ls -A "$work/tarball/shumezimi-${version}-Linux/share/doc/shumezimi")"

@@ -10,6 +10,7 @@
 # files 0644 or 0755.
 # Usage: check_source_package.sh CMAKE CPACK GIT SOURCE_DIR WORK VERSION
 set -eu
+unset SOURCE_DATE_EPOCH
 cmake=$1
 cpack=$2
 git=$3
@@ -37,8 +38,14 @@ top=shumezimi-$version-Source/
 
 # Files, then folders (with a / at the end), each as its path in the source.
 tar -tzf "$tarball" | grep -v '/$' | sed "s|^$top||" | LC_ALL=C sort >"$work/packed.txt"
-"$git" -C "$clone" -c core.quotePath=false ls-files | LC_ALL=C sort >"$work/tracked.txt"
-diff "$work/tracked.txt" "$work/packed.txt" || fail "the source package is not the tracked files (diff: tracked, packed)"
+{ "$git" -C "$clone" -c core.quotePath=false ls-files && printf '.source-files\n.source-date-epoch\n'; } |
+    LC_ALL=C sort >"$work/tracked.txt"
+diff "$work/tracked.txt" "$work/packed.txt" ||
+    fail "the source package is not the tracked files and its own two (diff: tracked, packed)"
+tar -xzOf "$tarball" "${top}.source-files" | diff "$work/packed.txt" - ||
+    fail "its .source-files is not the list of its files (diff: packed, listed)"
+epoch=$(tar -xzOf "$tarball" "${top}.source-date-epoch")
+[ "$epoch" = "$("$git" -C "$clone" log -1 --format=%ct)" ] || fail "its .source-date-epoch is $epoch, not the last commit's time"
 [ "$(wc -l <"$work/packed.txt")" -gt 10 ] || fail "too few files packed"
 tar -tzf "$work/packages/$made" | grep '/$' | sed "s|^$top||" | grep -v '^$' | LC_ALL=C sort >"$work/packed-folders.txt"
 awk -F/ '{ path = ""; for (i = 1; i < NF; i++) { path = path $i "/"; print path } }' "$work/tracked.txt" |

@@ -2,14 +2,17 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Builds the Windows zip twice, as a release is built (SOURCE_DATE_EPOCH the
 # last commit's time), from two clones of the last commit in two folders of
-# different depth: the second cloned and built under umask 077, in another
-# time zone and later. The two zips must be byte for byte the same, the exe's
+# different depth: the second on a filesystem of another type
+# (tests/other_filesystem.sh; skipped, saying so, where there is none),
+# cloned and built under umask 077, in another time zone and later. The two
+# zips must be byte for byte the same, the exe's
 # PE time stamp must be SOURCE_DATE_EPOCH, and every entry's time its date and
 # time in UTC. (Uncommitted changes are not in the clones.) Before CMake 4.3,
 # cpack writes the builder's UID and GID into the entries, so that builds by
 # two different users still differ.
 # Usage: check_windows_reproducible.sh CMAKE CPACK GIT UNZIP SOURCE_DIR WORK VERSION
 set -eu
+. "$(dirname "$0")/other_filesystem.sh"
 cmake=$1
 cpack=$2
 git=$3
@@ -36,7 +39,9 @@ build_zip() {
     (cd "$clone/build" && timeout 60 "$cpack" -G ZIP -B "$clone/build/packages" >/dev/null)
 }
 one=$work/one
-two=$work/somewhere/else/two
+other_filesystem "$work"
+trap drop_other_filesystem EXIT
+two=$other/somewhere/else/two
 (umask 022 && build_zip "$one" UTC)
 sleep 2
 (umask 077 && mkdir -p "$(dirname "$two")" && build_zip "$two" Pacific/Kiritimati)
@@ -57,4 +62,5 @@ times=$("$unzip" -Z -v "$one/build/packages/$zip" | sed -n 's/^ *file last modif
 [ "$(echo "$times" | wc -l)" -eq 4 ] || fail "not four entries' times: $times"
 [ -z "$(echo "$times" | grep -v -x -F "$expected")" ] || fail "entry times: $times; expected $expected (UTC)"
 echo "entry times: $expected (UTC)"
+drop_other_filesystem
 rm -rf "$work"
