@@ -2,9 +2,10 @@
 //
 // The page's start: the record the tests read, the drill's start and end,
 // and what ties the parts together. The line discipline
-// (line_discipline.js) stands between the keys and the drill; the screen
-// and the screen reader's log (screen.js) show what it shows; the input
-// (input.js) gives it the keys, the keypad's and the taps.
+// (line_discipline.js) stands between the keys and the drill; the terminal
+// (terminal.js) keeps what it shows, which the screen (screen.js) draws,
+// beside the screen reader's log; the input (input.js) gives it the keys,
+// the keypad's and the taps.
 //
 // Each drill is a fresh instance of the program (createDrill, the emscripten
 // module). When it ends, the page says so below it, naming the key that
@@ -13,8 +14,8 @@
 // the page shows, beside the drill's own English question, what 0 and 1 do,
 // in Albanian; it is none of the drill's text.
 //
-// Runs last in the page's one script, after the line discipline, the
-// screen, the input and the drill (createDrill, and its WebAssembly as the
+// Runs last in the page's one script, after the terminal, the line
+// discipline, the screen, the input and the drill (createDrill, and its WebAssembly as the
 // base64 text DRILL_WASM).
 'use strict';
 
@@ -57,12 +58,13 @@ const record = {
 window.shumezimiPage = record;
 
 const WAITING = new Set(['line', 'key', 'ended']);
-const drillScreen = new DrillScreen(document.getElementById('screen'), SCREEN_LINES);
+const terminal = new Terminal(SCREEN_LINES);
+const drillScreen = new DrillScreen(document.getElementById('screen'), terminal);
 const readerLog = new ReaderLog(document.getElementById('log'), LOG_ENTRIES, ENGLISH);
 const replayHint = document.getElementById('replay-hint');
-const output = new TerminalOutput((bytes) => {
+const output = new TerminalOutput(terminal, (bytes) => {
   record.shown += bytes;
-  drillScreen.write(bytes);
+  drillScreen.changed();
 });
 
 // The one way the page's state changes.

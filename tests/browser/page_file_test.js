@@ -79,18 +79,18 @@ test('the rest of the policy is only what the page needs', () => {
   });
 });
 
-test('two scripts: the site\'s registration; then the line discipline, the screen, the input, the drill and the page\'s start, as in web/', () => {
+test('two scripts: the site\'s registration; then the terminal, the line discipline, the screen, the input, the drill and the page\'s start, as in web/', () => {
   const scripts = [...page.matchAll(/<script>\n([\s\S]*?)\n<\/script>/g)].map((match) => match[1]);
   const source = (name) => fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(/<\/(script)/gi, '<\\/$1');
   assert.equal(scripts.length, 2);
   assert.equal(scripts[0], source('install.js'), 'the first script is not web/install.js');
-  const sources = ['line_discipline.js', 'screen.js', 'input.js', 'page.js'].map(source);
-  const before = sources.slice(0, 3).join('\n') + '\n';
-  const after = '\n' + sources[3];
-  assert.ok(scripts[1].startsWith(before), 'the script does not open with web/\'s first three in order');
+  const sources = ['terminal.js', 'line_discipline.js', 'screen.js', 'input.js', 'page.js'].map(source);
+  const before = sources.slice(0, -1).join('\n') + '\n';
+  const after = '\n' + sources[sources.length - 1];
+  assert.ok(scripts[1].startsWith(before), 'the script does not open with web/\'s first four in order');
   assert.ok(scripts[1].endsWith(after), 'the script does not end with web/page.js');
   assert.match(sources[0], /^(?:\/\/.*\n)*'use strict';\n/,
-    'line_discipline.js does not open with \'use strict\', which holds for the whole script');
+    'terminal.js does not open with \'use strict\', which holds for the whole script');
   const drill = scripts[1].slice(before.length, scripts[1].length - after.length);
   assert.match(drill, /^const DRILL_WASM = "[A-Za-z0-9+/=]+";\n/);
   assert.match(drill, /createDrill/);
