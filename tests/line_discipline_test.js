@@ -160,12 +160,20 @@ const lines = [
   { name: 'an arrow key echoes as ^[[A', keys: ['\x1b[A\r'], echo: '^[[A\r\n', reads: ['\x1b[A\n'] },
   { name: 'erasing a tab goes back to where it began', keys: ['ab\t\x7fc\r'],
     echo: 'ab\t' + '\b'.repeat(6) + 'c\r\n', reads: ['abc\n'] },
+  { name: 'text that is not ASCII before a tab: the tab erased back to its column, then each character as one',
+    keys: ['5\u00e9\u20ac\t\x7f\x7f\x7f\x7f7\r'], echo: '5' + utf8('\u00e9\u20ac') + '\t' + '\b'.repeat(5) + BS.repeat(3) + '7\r\n',
+    reads: ['7\n'] },
+  { name: 'Ctrl-W takes a tab as a blank, after the word and before it', keys: ['1\t23\t\x17\r'],
+    echo: '1\t23\t' + '\b'.repeat(6) + BS + BS + '\r\n', reads: ['1\t\n'] },
   { name: 'an emoji is erased as one column', keys: ['\u{1f600}\x7f\r'], echo: utf8('\u{1f600}') + BS + '\r\n', reads: ['\n'] },
   { name: 'text that is not ASCII goes as UTF-8', keys: ['\u00e9\r'], echo: utf8('\u00e9') + '\r\n', reads: [utf8('\u00e9') + '\n'] },
   { name: 'Ctrl-S, Ctrl-Q and Ctrl-Z do nothing', keys: ['1\x13\x112\x1a\r'], echo: '12\r\n', reads: ['12\n'] },
-  { name: 'two lines in one input are two reads', keys: ['1\r2\r'], echo: '1\r\n2\r\n', reads: ['1\n', '2\n'] },
+  { name: 'two lines in one input are two reads, and the next read waits for the next line', keys: ['1\r2\r', '3\r'],
+    echo: '1\r\n2\r\n3\r\n', reads: ['1\n', '2\n', '3\n'] },
   { name: 'a line longer than the read is read in parts', room: 4, keys: ['123456\r'], echo: '123456\r\n',
     reads: ['1234', '56\n'] },
+  { name: 'a line that exactly fills a read is one read, and the next waits', room: 4, keys: ['123\r', '45\r'],
+    echo: '123\r\n45\r\n', reads: ['123\n', '45\n'] },
   { name: 'Ctrl-C ends the drill, echoed ^C, and nothing after it counts', keys: ['4\x032\r', '5\r'],
     echo: '4^C', reads: [], ended: 1 },
   { name: 'Ctrl-\\ ends the drill, echoed ^\\', keys: ['4\x1c'], echo: '4^\\', reads: [], ended: 1 },
@@ -183,6 +191,27 @@ for (const row of lines) {
     assert.equal(discipline.over, seen.ended > 0);
   });
 }
+
+// As a terminal driver echoes a whole burst before the reader runs, the
+// drill is handed its line, and the pause its key, after the whole input
+// event is echoed and outside the handler of the event.
+test('the drill gets its line and its key after the input event, all of it echoed', { timeout: 5000 }, async () => {
+  const { seen, discipline } = drillWith();
+  let shownAtRead = null;
+  discipline.read(1024, () => { shownAtRead = seen.shown; });
+  discipline.input('1\r2');
+  assert.equal(shownAtRead, null, 'the line was read inside the input event');
+  await sleep(0);
+  assert.equal(shownAtRead, '1\r\n2');
+  discipline.discardInput(() => {});
+  await sleep(SETTLE_MS + 30);
+  let keyCame = false;
+  discipline.waitForKey(() => { keyCame = true; });
+  discipline.input('x');
+  assert.equal(keyCame, false, 'the pause\'s key came inside the input event');
+  await sleep(0);
+  assert.equal(keyCame, true);
+});
 
 test('keys typed before the read wait for it, echoed at once', { timeout: 5000 }, async () => {
   const { seen, discipline, readLine } = drillWith();
