@@ -98,6 +98,14 @@ class DrillScreen {
       this.after.data = whole.slice(head.length);
   }
 
+  // The cursor's line, as shown (plain spaces, no blanks at its end): from
+  // the terminal, which has it at once, where the drawn text has it only
+  // once the writes of now are done.
+  currentLine() {
+    const { head, tail } = this.terminal.cursorLine();
+    return (head + tail).trimEnd();
+  }
+
   // The line above the cursor's, as the drill wrote it.
   previousLine() {
     const { lines } = this.terminal;
