@@ -37,7 +37,8 @@ after(async () => {
 });
 
 // Opens the page in a fresh context and waits for its first question;
-// the page's errors are collected, and closing checks there were none.
+// the page's errors, a breach of its policy among them, are collected, and
+// closing checks there were none.
 async function openPage() {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
@@ -49,6 +50,9 @@ async function openPage() {
     if (message.type() === 'error')
       errors.push(message.text());
   });
+  // Anything the page's Content-Security-Policy blocks is one of its errors.
+  await page.evaluateOnNewDocument(() => document.addEventListener('securitypolicyviolation', (event) =>
+    console.error('securitypolicyviolation: ' + event.violatedDirective + ' ' + event.blockedURI)));
   await page.goto(pathToFileURL(path.resolve(opts.page)).href, { waitUntil: 'load' });
   await page.waitForFunction(() => window.shumezimiPage.state === 'line');
   await page.evaluate('window.pasteInPage = ' + pasteInPage.toString());
