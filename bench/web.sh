@@ -8,7 +8,9 @@
 # start of navigation to the first question on screen, and the time from a
 # digit typed as soon as the question shows to its echo on screen, the two
 # pages loaded in turn from file:// (web_first_question.js): medians and
-# ranges of LOADS loads each.
+# ranges of LOADS loads each. Then, of the page now alone, the time from a
+# paste of 100,000 digits at the first question to the frame after the one
+# that draws them (web_paste.js), LOADS loads at each speed.
 #
 # Usage: bench/web.sh [LOADS]   (20 loads unless told)
 # Builds the page into build-web/ (or $BENCH_WEB_DIR) with emscripten, and
@@ -52,3 +54,4 @@ done
 echo "of the page now, the drill with its WebAssembly: $(wc -c <"$out/drill.js") bytes"
 
 node "$root/bench/web_first_question.js" "$then_page" "$page" "$(command -v chromium)" "$loads"
+node "$root/bench/web_paste.js" "$page" "$(command -v chromium)" "$loads" 100000

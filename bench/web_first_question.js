@@ -17,11 +17,9 @@
 //   node web_first_question.js THEN_HTML NOW_HTML CHROMIUM LOADS
 'use strict';
 
-const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const browsers = require('../tests/browser/browsers.js');
+const { inChromium, inContext, summary, describe, speedName } = require('./page_bench.js');
 
 const [thenPath, nowPath, chromium, loadsText] = process.argv.slice(2);
 const loads = Number(loadsText) || 20;
@@ -56,60 +54,34 @@ function watchForQuestion() {
 
 // Opens URL in a fresh context with the CPU slowed RATE times and returns
 // the first question's time and the echo's delay.
-async function load(browser, url, rate) {
-  const context = await browser.createBrowserContext();
-  try {
-    const page = await context.newPage();
-    const devtools = await page.createCDPSession();
-    await devtools.send('Emulation.setCPUThrottlingRate', { rate });
+function load(browser, url, rate) {
+  return inContext(browser, rate, async (page) => {
     await page.evaluateOnNewDocument(watchForQuestion);
     await page.goto(url, { waitUntil: 'load', timeout: BOUND });
     await page.waitForFunction(() => window.firstQuestionAt !== undefined && window.echoAt !== undefined,
       { timeout: BOUND });
-    return await page.evaluate(() => ({ question: window.firstQuestionAt, echo: window.echoAt,
+    return page.evaluate(() => ({ question: window.firstQuestionAt, echo: window.echoAt,
       delay: window.echoAt - window.firstQuestionAt }));
-  } finally {
-    await context.close();
-  }
+  });
 }
 
-function summary(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  const middle = sorted.length / 2;
-  const median = sorted.length % 2 ? sorted[Math.floor(middle)] : (sorted[middle - 1] + sorted[middle]) / 2;
-  return { median, min: sorted[0], max: sorted[sorted.length - 1] };
-}
-
-const ms = (value) => value.toFixed(1) + ' ms';
-const describe = ({ median, min, max }) => `median ${ms(median)} (${ms(min)} to ${ms(max)})`;
-
-(async () => {
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'shumezimi-bench-'));
-  const browser = await browsers.launchChromium(chromium, scratch);
-  try {
-    const pages = { then: pathToFileURL(path.resolve(thenPath)).href, now: pathToFileURL(path.resolve(nowPath)).href };
-    for (const rate of SPEEDS) {
-      const times = {};
-      for (let i = 0; i < loads; i++) {
-        for (const which of ['then', 'now']) {
-          const measured = await load(browser, pages[which], rate);
-          times[which] ??= { question: [], echo: [], delay: [] };
-          for (const [name, value] of Object.entries(measured))
-            times[which][name].push(value);
-        }
-      }
-      const speed = rate === 1 ? 'CPU unthrottled' : `CPU throttled ${rate}x`;
+inChromium(chromium, async (browser) => {
+  const pages = { then: pathToFileURL(path.resolve(thenPath)).href, now: pathToFileURL(path.resolve(nowPath)).href };
+  for (const rate of SPEEDS) {
+    const times = {};
+    for (let i = 0; i < loads; i++) {
       for (const which of ['then', 'now']) {
-        const of = (name) => describe(summary(times[which][name]));
-        console.log(`${speed}, page ${which}, ${loads} loads: first question on screen ${of('question')}; ` +
-          `a 5 typed then, on screen ${of('echo')}, ${of('delay')} after the question`);
+        const measured = await load(browser, pages[which], rate);
+        times[which] ??= { question: [], echo: [], delay: [] };
+        for (const [name, value] of Object.entries(measured))
+          times[which][name].push(value);
       }
     }
-  } finally {
-    await browser.close();
-    fs.rmSync(scratch, { recursive: true, force: true });
+    const speed = speedName(rate);
+    for (const which of ['then', 'now']) {
+      const of = (name) => describe(summary(times[which][name]));
+      console.log(`${speed}, page ${which}, ${loads} loads: first question on screen ${of('question')}; ` +
+        `a 5 typed then, on screen ${of('echo')}, ${of('delay')} after the question`);
+    }
   }
-})().catch((error) => {
-  console.error(error);
-  process.exit(1);
 });

@@ -3,8 +3,8 @@
 // Makes the one self-contained page: fills the template web/index.html with
 // the page's style sheet, the drill (emscripten's output, the WebAssembly
 // embedded) and the page's scripts, all in one script element in the order
-// they run: the line discipline, the screen, the input, the drill and the
-// page's start. Each script element more is a pause of the parser, in
+// they run: the terminal, the line discipline, the screen, the input, the
+// drill and the page's start. Each script element more is a pause of the parser, in
 // which the browser may lay out and paint before the first question is
 // written; and the page's first script opens with 'use strict', which
 // holds then for all of it. Nothing is left to load from anywhere else, so that the file
@@ -52,7 +52,7 @@ if (!dlmallocSourcePath) {
 const here = __dirname;
 // The page's own scripts, in the order they run; the drill's comes before
 // the last, the page's start.
-const PAGE_SCRIPTS = ['line_discipline.js', 'screen.js', 'input.js', 'page.js'];
+const PAGE_SCRIPTS = ['terminal.js', 'line_discipline.js', 'screen.js', 'input.js', 'page.js'];
 const read = (file) => fs.readFileSync(file, 'utf8');
 
 function fail(message) {

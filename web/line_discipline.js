@@ -13,55 +13,49 @@
 // A plain script in the page (its names are the page's globals) and a module
 // under node, where its tests run:
 //
-//   const output = new TerminalOutput((bytes) => ...);  // bytes, one character each
+//   const output = new TerminalOutput(new Terminal(), (bytes) => ...);  // bytes, one character each
 //   const discipline = new LineDiscipline(output, { setState, drillText, ended, settleMs });
 //   discipline.forDrill();   // the four functions drill_io.js calls
 //   discipline.input(keys);  // the bytes a terminal sends for keys
 'use strict';
 
-// What the page shows, as a terminal shows it: bytes, and the column the
-// cursor is in, kept as a terminal driver keeps it, so that erasing a tab
-// goes back to where the tab began. SINK takes the bytes as a string of one
-// character each.
+// What the page shows, as a terminal shows it: bytes, written to TERMINAL
+// (terminal.js), which keeps the cursor's column that erasing a tab goes
+// back to, and handed to SINK as a string of one character each.
 class TerminalOutput {
-  constructor(sink) {
+  constructor(terminal, sink) {
+    this.terminal = terminal;
     this.sink = sink;
-    this.column = 0;
     this.encoder = new TextEncoder();
   }
 
-  // Bytes as they are.
-  show(bytes) {
-    let text = '';
-    for (const byte of bytes) {
-      text += String.fromCharCode(byte);
-      if (byte === 0x0d || byte === 0x0a)
-        this.column = 0;
-      else if (byte === 0x08)
-        this.column = Math.max(0, this.column - 1);
-      else if (byte === 0x09)
-        this.column = (this.column | 7) + 1;
-      else if (byte >= 0x20 && byte !== 0x7f && (byte & 0xc0) !== 0x80)
-        this.column += 1;
-    }
-    this.sink(text);
+  get column() {
+    return this.terminal.column;
   }
 
-  // Text, as UTF-8.
+  // Bytes as they are, a string of one character each.
+  show(bytes) {
+    this.terminal.write(bytes);
+    this.sink(bytes);
+  }
+
+  // Text, as UTF-8; ASCII, the most of it, is its own bytes.
   showText(text) {
-    this.show(this.encoder.encode(text));
+    this.show(/^[\x00-\x7f]*$/.test(text) ? text : latin1(this.encoder.encode(text)));
   }
 
   // The drill's output: each newline becomes CR LF.
   showOutput(bytes) {
-    const out = [];
-    for (const byte of bytes) {
-      if (byte === 0x0a)
-        out.push(0x0d);
-      out.push(byte);
-    }
-    this.show(Uint8Array.from(out));
+    this.show(latin1(bytes).replace(/\n/g, '\r\n'));
   }
+}
+
+// Bytes as a string of one character each.
+function latin1(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 4096)
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
+  return text;
 }
 
 // How a typed character is echoed: control characters as ^X, like a terminal

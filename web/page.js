@@ -2,9 +2,10 @@
 //
 // The page's start: the record the tests read, the drill's start and end,
 // and what ties the parts together. The line discipline
-// (line_discipline.js) stands between the keys and the drill; the screen
-// and the screen reader's log (screen.js) show what it shows; the input
-// (input.js) gives it the keys, the keypad's and the taps.
+// (line_discipline.js) stands between the keys and the drill; the terminal
+// (terminal.js) keeps what it shows, which the screen (screen.js) draws,
+// beside the screen reader's log; the input (input.js) gives it the keys,
+// the keypad's and the taps.
 //
 // Each drill is a fresh instance of the program (createDrill, the emscripten
 // module). When it ends, the page says so below it, naming the key that
@@ -18,8 +19,8 @@
 // typed. Whenever the screen changes size (the window resized or turned,
 // the keypad or a hint shown), its last line is brought into view.
 //
-// Runs last in the page's one script, after the line discipline, the
-// screen, the input and the drill (createDrill, and its WebAssembly as the
+// Runs last in the page's one script, after the terminal, the line
+// discipline, the screen, the input and the drill (createDrill, and its WebAssembly as the
 // base64 text DRILL_WASM).
 'use strict';
 
@@ -67,16 +68,17 @@ const record = {
 window.shumezimiPage = record;
 
 const WAITING = new Set(['line', 'key', 'ended']);
+const terminal = new Terminal(SCREEN_LINES);
 const screenElement = document.getElementById('screen');
-const drillScreen = new DrillScreen(screenElement, SCREEN_LINES);
+const drillScreen = new DrillScreen(screenElement, terminal);
 const logElement = document.getElementById('log');
 const readerLog = new ReaderLog(logElement, LOG_ENTRIES, ENGLISH);
 const replayHint = document.getElementById('replay-hint');
 const pauseHint = document.getElementById('pause-hint');
 const typed = document.getElementById('typed');
-const output = new TerminalOutput((bytes) => {
+const output = new TerminalOutput(terminal, (bytes) => {
   record.shown += bytes;
-  drillScreen.write(bytes);
+  drillScreen.changed();
 });
 
 // The log's entry for a hint of the page that shows, unless it is the

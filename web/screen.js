@@ -3,17 +3,16 @@
 // What the page shows of the drill: the screen, and the log a screen reader
 // reads. A plain script of the page; its names are the page's globals.
 //
-// The screen keeps what a terminal would show for the bytes written to it,
-// as lines of characters with a cursor on the last line (the drill never
-// moves it up): a carriage return goes back to the line's start, a backspace
-// one column back, a tab to the next tab stop, and a character written over
-// another replaces it, so that an erase ("\b \b") takes the character away.
-// It draws them as the page's own text, in one element whose lines the
-// browser wraps at spaces: each line a text node, never parsed as HTML. On
+// The screen draws the page's terminal (terminal.js), whose lines and
+// cursor it shows: as the page's own text, in one element whose lines the
+// browser wraps at spaces, each line a text node, never parsed as HTML. It
+// draws once for each burst of writes, when the burst is over (in a
+// microtask), not at each byte: so a paste of any length is drawn once, and
+// the first question is drawn before the first frame without a layout. On
 // the screen only, the spaces inside a product ("7 * 8 = 56", "7 * 8 =")
 // are no-break spaces, so that a product is never split across two lines;
 // text copied from the screen has plain spaces again. The caret is drawn by
-// the style sheet, an empty element after the cursor's column, hidden from
+// the style sheet, an empty element at the cursor's column, hidden from
 // screen readers: no character of it enters the text.
 //
 // A screen reader reads the drill in the log alone: the screen is hidden
@@ -34,14 +33,13 @@ function drawnLine(text) {
 }
 
 class DrillScreen {
-  // ELEMENT holds the text; at most MAX_LINES lines are kept.
-  constructor(element, maxLines) {
+  // ELEMENT holds the text of TERMINAL, whose lines it draws.
+  constructor(element, terminal) {
     this.element = element;
-    this.maxLines = maxLines;
-    this.decoder = new TextDecoder();
-    this.line = [];     // the last line's characters, one code point each
-    this.column = 0;    // the cursor's column in it
-    this.done = [];     // the text nodes of the lines above it
+    this.terminal = terminal;
+    this.drawn = 0;        // the terminal's lines finished when last drawn
+    this.nodes = [];       // the text nodes of the lines above the cursor's
+    this.drawing = false;
     this.scrolling = false;
     this.before = document.createTextNode('');
     this.caret = document.createElement('span');
@@ -52,13 +50,17 @@ class DrillScreen {
     element.addEventListener('copy', (event) => this.copy(event));
   }
 
-  // Shows bytes, given as a string of one character each.
-  write(latin1) {
-    const bytes = Uint8Array.from(latin1, (c) => c.charCodeAt(0));
-    for (const char of this.decoder.decode(bytes, { stream: true }))
-      this.put(char);
-    this.drawLastLine();
-    this.scrollToEnd();
+  // The terminal has been written to: it is drawn once the writes of now
+  // are all done.
+  changed() {
+    if (this.drawing)
+      return;
+    this.drawing = true;
+    queueMicrotask(() => {
+      this.drawing = false;
+      this.draw();
+      this.scrollToEnd();
+    });
   }
 
   // Brings the last line into view before the next frame is painted, once
@@ -74,65 +76,46 @@ class DrillScreen {
     });
   }
 
-  // One character, as a terminal takes it.
-  put(char) {
-    switch (char) {
-    case '\n':
-      this.newLine();
-      break;
-    case '\r':
-      this.column = 0;
-      break;
-    case '\b':
-      this.column = Math.max(0, this.column - 1);
-      break;
-    case '\t':
-      this.column = (this.column | 7) + 1;
-      break;
-    default:
-      if (char < ' ' || char === '\x7f')
-        break;
-      while (this.line.length < this.column)
-        this.line.push(' ');
-      this.line[this.column] = char;
-      this.column += 1;
+  // The lines finished since the last draw go above as text nodes of their
+  // own, those the terminal no longer keeps go, and the cursor's line is
+  // drawn again.
+  draw() {
+    const { lines, finished } = this.terminal;
+    const fresh = Math.min(finished - this.drawn, lines.length);
+    this.drawn = finished;
+    if (fresh > 0) {
+      const nodes = lines.slice(lines.length - fresh).map((line) => document.createTextNode(drawnLine(line) + '\n'));
+      this.before.before(...nodes);
+      this.nodes.push(...nodes);
     }
+    while (this.nodes.length > lines.length)
+      this.nodes.shift().remove();
+    this.drawCursorLine();
   }
 
-  // The last line is done: it goes above as a text node of its own, and a
-  // new one begins with the cursor in the same column, as on a terminal.
-  newLine() {
-    const node = document.createTextNode(drawnLine(this.line.join('').trimEnd()) + '\n');
-    this.element.insertBefore(node, this.before);
-    this.done.push(node);
-    if (this.done.length >= this.maxLines)
-      this.done.shift().remove();
-    this.line = [];
-  }
-
-  // The last line, up to the cursor (blanks up to it too) before the caret,
-  // and any text after it beyond.
-  drawLastLine() {
-    const upToCursor = this.line.slice(0, this.column);
-    while (upToCursor.length < this.column)
-      upToCursor.push(' ');
-    const head = upToCursor.join('');
-    const whole = drawnLine(head + this.line.slice(this.column).join('').trimEnd());
+  // The cursor's line, up to the cursor before the caret, and any text after
+  // it beyond.
+  drawCursorLine() {
+    const { head, tail } = this.terminal.cursorLine();
+    const whole = drawnLine(head + tail);
     if (this.before.data !== whole.slice(0, head.length))
       this.before.data = whole.slice(0, head.length);
     if (this.after.data !== whole.slice(head.length))
       this.after.data = whole.slice(head.length);
   }
 
-  // The cursor's line, as shown (plain spaces, no blanks at its end).
+  // The cursor's line, as shown (plain spaces, no blanks at its end): from
+  // the terminal, which has it at once, where the drawn text has it only
+  // once the writes of now are done.
   currentLine() {
-    return (this.before.data + this.after.data).replaceAll(NO_BREAK_SPACE, ' ').trimEnd();
+    const { head, tail } = this.terminal.cursorLine();
+    return (head + tail).trimEnd();
   }
 
   // The line above the cursor's, as the drill wrote it.
   previousLine() {
-    const last = this.done[this.done.length - 1];
-    return last ? last.data.replaceAll(NO_BREAK_SPACE, ' ').trimEnd() : '';
+    const { lines } = this.terminal;
+    return lines.length > 0 ? lines[lines.length - 1] : '';
   }
 
   // A copy of the screen's text has plain spaces.

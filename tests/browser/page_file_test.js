@@ -111,16 +111,16 @@ test('the site\'s index.html is the same page, with the site\'s registration fir
     'the site\'s page differs from the one file by more than its registration and its policy');
 });
 
-test('one script: the line discipline, the screen, the input, the drill and the page\'s start, as in web/', () => {
+test('one script: the terminal, the line discipline, the screen, the input, the drill and the page\'s start, as in web/', () => {
   const scripts = [...page.matchAll(/<script>\n([\s\S]*?)\n<\/script>/g)].map((match) => match[1]);
   assert.equal(scripts.length, 1);
-  const sources = ['line_discipline.js', 'screen.js', 'input.js', 'page.js'].map(source);
-  const before = sources.slice(0, 3).join('\n') + '\n';
-  const after = '\n' + sources[3];
-  assert.ok(scripts[0].startsWith(before), 'the script does not open with web/\'s first three in order');
+  const sources = ['terminal.js', 'line_discipline.js', 'screen.js', 'input.js', 'page.js'].map(source);
+  const before = sources.slice(0, -1).join('\n') + '\n';
+  const after = '\n' + sources[sources.length - 1];
+  assert.ok(scripts[0].startsWith(before), 'the script does not open with web/\'s first four in order');
   assert.ok(scripts[0].endsWith(after), 'the script does not end with web/page.js');
   assert.match(sources[0], /^(?:\/\/.*\n)*'use strict';\n/,
-    'line_discipline.js does not open with \'use strict\', which holds for the whole script');
+    'terminal.js does not open with \'use strict\', which holds for the whole script');
   const drill = scripts[0].slice(before.length, scripts[0].length - after.length);
   assert.match(drill, /^const DRILL_WASM = "[A-Za-z0-9+/=]+";\n/);
   assert.match(drill, /createDrill/);

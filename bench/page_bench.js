@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: BSD-2-Clause
+//
+// What the page benchmarks share: headless Chromium with a scratch folder
+// of its own, a page in a fresh context with the CPU slowed, and the
+// figures they print of a list of times (the median and the range).
+//
+//   inChromium(chromium, async (browser) => {
+//     const time = await inContext(browser, 4, (page) => ...);   // CPU throttled 4x
+//     console.log(describe(summary([time, ...])));
+//   });
+'use strict';
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const browsers = require('../tests/browser/browsers.js');
+
+// Runs RUN(browser) in headless Chromium, then closes it and removes its
+// scratch folder; a failure ends the process with status 1.
+function inChromium(chromium, run) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'shumezimi-bench-'));
+  (async () => {
+    const browser = await browsers.launchChromium(chromium, scratch);
+    try {
+      await run(browser);
+    } finally {
+      await browser.close();
+    }
+  })().catch((error) => {
+    console.error(error);
+    process.exitCode = 1;
+  }).finally(() => fs.rmSync(scratch, { recursive: true, force: true }));
+}
+
+// USE(page) on a new page in a fresh context of BROWSER, with the CPU
+// slowed RATE times; what it returns.
+async function inContext(browser, rate, use) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const devtools = await page.createCDPSession();
+    await devtools.send('Emulation.setCPUThrottlingRate', { rate });
+    return await use(page);
+  } finally {
+    await context.close();
+  }
+}
+
+function summary(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const middle = sorted.length / 2;
+  const median = sorted.length % 2 ? sorted[Math.floor(middle)] : (sorted[middle - 1] + sorted[middle]) / 2;
+  return { median, min: sorted[0], max: sorted[sorted.length - 1] };
+}
+
+const ms = (value) => value.toFixed(1) + ' ms';
+
+// "median M ms (MIN ms to MAX ms)"
+const describe = ({ median, min, max }) => `median ${ms(median)} (${ms(min)} to ${ms(max)})`;
+
+const speedName = (rate) => (rate === 1 ? 'CPU unthrottled' : `CPU throttled ${rate}x`);
+
+module.exports = { inChromium, inContext, summary, describe, speedName };

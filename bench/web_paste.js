@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: BSD-2-Clause
+//
+// How soon a build of the page shows a long paste: loaded from file:// in
+// headless Chromium, with the CPU at full speed and throttled 4x, it is
+// given COUNT digits (100,000 unless told) in one paste at its first
+// question, and the time runs from the paste to the animation frame after
+// the one in which they are all in the drill's text (by then that frame's
+// layout and paint are done). Prints the median and range over LOADS loads
+// at each speed.
+//
+//   node web_paste.js PAGE_HTML CHROMIUM LOADS [COUNT]
+'use strict';
+
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { inChromium, inContext, summary, describe, speedName } = require('./page_bench.js');
+
+const [pagePath, chromium, loadsText, countText] = process.argv.slice(2);
+const loads = Number(loadsText) || 5;
+const count = Number(countText) || 100000;
+const SPEEDS = [1, 4];
+const BOUND = 30000;
+
+// In the page: pastes COUNT digits into the answer field and waits until
+// they are drawn, then one frame more; the time since the paste.
+async function pasteAndWait(count) {
+  const digits = '5'.repeat(count);
+  const transfer = new DataTransfer();
+  transfer.setData('text/plain', digits);
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const started = performance.now();
+  document.getElementById('answer')
+    .dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+  while (!document.getElementById('drill').textContent.includes(digits))
+    await frame();
+  await frame();
+  return performance.now() - started;
+}
+
+const load = (browser, url, rate) => inContext(browser, rate, async (page) => {
+  page.setDefaultTimeout(BOUND);
+  await page.goto(url, { waitUntil: 'load', timeout: BOUND });
+  await page.waitForFunction(() => window.shumezimiPage && window.shumezimiPage.state === 'line');
+  return page.evaluate(pasteAndWait, count);
+});
+
+inChromium(chromium, async (browser) => {
+  const url = pathToFileURL(path.resolve(pagePath)).href;
+  for (const rate of SPEEDS) {
+    const times = [];
+    for (let i = 0; i < loads; i++)
+      times.push(await load(browser, url, rate));
+    console.log(`${speedName(rate)}, ${loads} loads: a paste of ${count} digits on screen ${describe(summary(times))}`);
+  }
+});
