@@ -241,10 +241,12 @@ async function startWebKit(driver, miniBrowser, scratch, xvfbProgram = 'Xvfb') {
       XDG_CONFIG_HOME: profile },
   });
   server.on('error', (error) => console.error(driver + ': ' + error.message));
+  // MiniBrowser may still write its shader cache into the profile as it
+  // ends: its removal is tried again for a while.
   const stop = () => {
     server.kill();
     xvfb.process.kill();
-    fs.rmSync(profile, { recursive: true, force: true });
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   try {
     const base = 'http://127.0.0.1:' + port;
