@@ -12,6 +12,15 @@
 // page reach it too, except Tab, which moves the focus, a copy of selected
 // text, and Enter and Space on a link, a button or a summary, which act
 // there.
+//
+// Each keypad key acts on its own pointer's press and release, not on a
+// click, which the browser never sends while two touches overlap: a press
+// held by one finger does not stop another finger's key, and a press that
+// slides within its key still types it, one that slides off types nothing.
+// Keys pressed together type in the order they were pressed; one held down
+// (a finger resting on it) holds back the keys pressed after it only for a
+// while. A click types only when no pointer pressed the key (Enter or Space
+// on a focused key).
 'use strict';
 
 // The bytes a terminal sends for a key, or null for keys it sends nothing for.
@@ -44,6 +53,72 @@ function isCopy(event) {
 const asKeys = (text) => text.replace(/\r?\n/g, '\r');
 
 const KEYPAD_DATA = { erase: '\x7f', send: '\r' };
+// A key held down longer than this no longer holds back the keys pressed
+// after it (a finger resting on it).
+const RESTING_MS = 500;
+
+// The keypad's keys, each acting as the keyboard's: a digit, Backspace
+// (Fshi), Enter (Dergo); ONKEYS(data) gets them.
+function takeKeypad(keypad, onKeys) {
+  const typeKey = (button) => onKeys(KEYPAD_DATA[button.dataset.key] || button.dataset.key);
+  // The presses of the keys, in the order they began: { id, button, at,
+  // done, typed }; each types once it is done and all before it are, or
+  // have been held down so long that they rest there.
+  let presses = [];
+  const pointerPressed = new WeakSet();
+  function typePresses() {
+    const now = performance.now();
+    const waiting = [];
+    let blocker = null;
+    for (const press of presses) {
+      if (press.done && blocker === null) {
+        if (press.typed)
+          typeKey(press.button);
+        continue;
+      }
+      waiting.push(press);
+      if (!press.done && blocker === null && now - press.at < RESTING_MS)
+        blocker = press;
+    }
+    presses = waiting;
+    if (blocker !== null && presses.some((press) => press.done))
+      setTimeout(typePresses, blocker.at + RESTING_MS - now);
+  }
+  keypad.addEventListener('pointerdown', (event) => {
+    const button = event.target.closest('button');
+    if (!button || event.button !== 0)
+      return;
+    pointerPressed.add(button);
+    if (button.setPointerCapture)
+      button.setPointerCapture(event.pointerId);
+    presses.push({ id: event.pointerId, button, at: performance.now(), done: false, typed: false });
+  });
+  // A release over the key it began on types it; elsewhere, or a press the
+  // browser took back, types nothing.
+  function released(event, typed) {
+    const press = presses.find((p) => p.id === event.pointerId && !p.done);
+    if (!press)
+      return;
+    press.done = true;
+    press.typed = typed(press.button);
+    typePresses();
+  }
+  keypad.addEventListener('pointerup', (event) => released(event, (button) => {
+    const over = document.elementFromPoint(event.clientX, event.clientY);
+    return over !== null && over.closest('button') === button;
+  }));
+  for (const type of ['pointercancel', 'lostpointercapture'])
+    keypad.addEventListener(type, (event) => released(event, () => false));
+  // Enter or Space on a focused key, or a screen reader's activation: a
+  // click no pointer began.
+  keypad.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (button && !(event.detail !== 0 && pointerPressed.delete(button)))
+      typeKey(button);
+  });
+  // A press on the keypad leaves the focus where it was, on the field.
+  keypad.addEventListener('mousedown', (event) => event.preventDefault());
+}
 
 // Starts taking input. FIELD takes the keys; PLACE is the play area (a tap
 // there gives the field the focus, and at the pause is the key); KEYPAD the
@@ -146,14 +221,7 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
       field.focus();
   });
 
-  // Each key acts as the keyboard's: a digit, Backspace (Fshi), Enter (Dergo).
-  keypad.addEventListener('click', (event) => {
-    const button = event.target.closest('button');
-    if (button)
-      onKeys(KEYPAD_DATA[button.dataset.key] || button.dataset.key);
-  });
-  // A press on the keypad leaves the focus where it was, on the field.
-  keypad.addEventListener('mousedown', (event) => event.preventDefault());
+  takeKeypad(keypad, onKeys);
 
   // The first touch on any device brings up the keypad.
   window.addEventListener('pointerdown', (event) => {

@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: BSD-2-Clause
+//
+// The page in a player's hands: fingers on the keypad (several at once, one
+// resting, one sliding), soft keyboards and input methods (a commit with
+// Enter, an erase on the empty field, an autocorrect, text the page could
+// not stop, a composition in progress, its first key), pastes wherever the
+// focus is, Ctrl-V, and the end after the pause, which drops a second press.
+//
+// What a soft keyboard sends is given as the events a browser fires for it,
+// dispatched in the page, so that those scenarios run in every engine; the
+// keypad's touches, an input method's composition and Ctrl-V are real input
+// through the DevTools protocol, in Chromium only. Every wait is bounded.
+//
+//   node hands_test.js --engine chromium|firefox|webkit --browser PROGRAM
+//     [--driver WEBKITWEBDRIVER --xvfb XVFB] --page INDEX_HTML --scratch DIR
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { after, before, test } = require('node:test');
+const { pathToFileURL } = require('node:url');
+const browsers = require('./browsers.js');
+const { readOptions, END_NOTICE } = require('./drill_session.js');
+
+const opts = readOptions(['engine', 'browser', 'page', 'scratch']);
+const STEP_BOUND = 10000;            // for each wait in the page
+const TEST_BOUND = 60000;
+const CHROMIUM = opts.engine === 'chromium';
+const PHONE = { width: 360, height: 640, isMobile: true, hasTouch: true };
+const pageUrl = pathToFileURL(opts.page).href;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// ---- The tab: evaluate in the page, in any engine; in Chromium also the
+// DevTools protocol.
+
+// In the page: keeps every uncaught error, for the test to read.
+function recordTrouble() {
+  window.shumezimiTrouble = [];
+  window.addEventListener('error', (event) => window.shumezimiTrouble.push('error: ' + event.message));
+  document.addEventListener('securitypolicyviolation', (event) =>
+    window.shumezimiTrouble.push('policy: ' + event.violatedDirective));
+}
+
+let engine;
+
+async function puppeteerTab(viewport) {
+  const context = await engine.createBrowserContext();
+  const page = await context.newPage();
+  page.setDefaultTimeout(STEP_BOUND);
+  if (viewport)
+    await page.setViewport(viewport);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push('error: ' + error.message));
+  await page.evaluateOnNewDocument(recordTrouble);
+  await page.goto(pageUrl, { waitUntil: 'load', timeout: STEP_BOUND });
+  return {
+    page,
+    cdp: CHROMIUM ? await page.createCDPSession() : null,
+    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    errors: () => errors,
+    close: () => context.close(),
+  };
+}
+
+async function webkitTab() {
+  await engine.navigate(pageUrl);
+  await engine.evaluate(recordTrouble);
+  return { evaluate: (fn, ...args) => engine.evaluate(fn, ...args), errors: () => [], close: async () => {} };
+}
+
+const openTab = (viewport) => (opts.engine === 'webkit' ? webkitTab() : puppeteerTab(viewport));
+
+async function closeTab(tab) {
+  const trouble = (await tab.evaluate(() => window.shumezimiTrouble)).concat(tab.errors());
+  await tab.close();
+  assert.deepEqual(trouble, [], 'the page reported errors');
+}
+
+before(async () => {
+  fs.rmSync(opts.scratch, { recursive: true, force: true });
+  if (opts.engine === 'chromium')
+    engine = await browsers.launchChromium(opts.browser, opts.scratch);
+  else if (opts.engine === 'firefox')
+    engine = await browsers.launchFirefox(opts.browser, opts.scratch);
+  else
+    engine = await browsers.startWebKit(opts.driver, opts.browser, opts.scratch, opts.xvfb);
+});
+
+after(async () => {
+  if (engine)
+    await engine.close();
+});
+
+// ---- The drill.
+
+const status = (tab) => tab.evaluate(() => ({ ...window.shumezimiPage }));
+
+// Waits until PREDICATE(status) holds, and returns that status.
+async function until(tab, what, predicate) {
+  const deadline = Date.now() + STEP_BOUND;
+  for (;;) {
+    const now = await tab.evaluate(() => window.shumezimiPage && { ...window.shumezimiPage });
+    if (now && predicate(now))
+      return now;
+    if (Date.now() > deadline)
+      throw new Error('waited in vain for ' + what + '; the page: ' + JSON.stringify(now));
+    await sleep(20);
+  }
+}
+
+// Waits until the drill waits again (or has ended) after WAITS waits.
+const waitForDrill = (tab, waits) => until(tab, 'the drill to wait after ' + waits + ' waits',
+  (now) => now.waits > waits && ['line', 'key', 'ended'].includes(now.state));
+
+// Waits until what the page shows has grown past SHOWN and stays so a while,
+// and returns what came after SHOWN.
+async function shownAfter(tab, shown, settle = 150) {
+  await until(tab, 'an echo after ' + JSON.stringify(shown.slice(-40)), (now) => now.shown.length > shown.length);
+  await sleep(settle);
+  const now = await status(tab);
+  assert.ok(now.shown.startsWith(shown), 'what was shown changed');
+  return now.shown.slice(shown.length);
+}
+
+// The question the drill waits on at the end of SHOWN, and what it writes
+// back for ANSWER, up to its next question's line.
+function question(shown) {
+  const match = shown.match(/(\d) \* (\d) = $/);
+  assert.ok(match, 'no question at the end of ' + JSON.stringify(shown.slice(-80)));
+  return { num: Number(match[1]), num2: Number(match[2]) };
+}
+function feedback({ num, num2 }, answer) {
+  const product = num * num2;
+  return String(product) === answer
+    ? '\r\nsakte! "' + num + ' * ' + num2 + '"eshte ' + answer + '\r\n'
+    : '\r\njo e sakte! Sakte eshte "' + num + ' * ' + num2 + ' = ' + product + '\r\n';
+}
+const NEXT_QUESTION = /^Zgjidhe :\r\n\d \* \d = $/;
+
+// Waits until the drill, after BEFORE (its status), waits for its next line,
+// and checks that what the page showed meanwhile is the answer ANSWER sent,
+// its feedback and the next question, as for the question Q.
+async function answered(tab, before, q, answer) {
+  const now = await waitForDrill(tab, before.waits);
+  const after = now.shown.slice(before.shown.length);
+  const head = answer + '\r\n' + feedback(q, answer);
+  assert.equal(after.slice(0, head.length), head);
+  assert.match(after.slice(head.length), NEXT_QUESTION);
+}
+
+// In the page: dispatches STEPS in one task, as a browser fires them for one
+// input: { key, keyCode } a keydown; { edit, data, cancelable } a
+// beforeinput, and when nothing cancelled it what the browser does then (the
+// field edited and an input event, none for an erase on the empty field);
+// { paste, on } a paste event on the element ON (a selector, or
+// "document"); { focus } the focus moved to an element; { composed } a
+// composition of that text, ended before its input, as WebKit ends one.
+// Returns the inputs not cancelled.
+function dispatch(steps) {
+  const field = document.getElementById('answer');
+  const landed = [];
+  for (const step of steps) {
+    if (step.composed !== undefined) {
+      const data = step.composed;
+      field.dispatchEvent(new CompositionEvent('compositionstart', { data: '', bubbles: true }));
+      field.dispatchEvent(new CompositionEvent('compositionupdate', { data, bubbles: true }));
+      field.value += data;
+      field.dispatchEvent(new InputEvent('input', { inputType: 'insertCompositionText', data, isComposing: true, bubbles: true }));
+      field.dispatchEvent(new CompositionEvent('compositionend', { data, bubbles: true }));
+      field.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data, bubbles: true }));
+    } else if (step.focus !== undefined) {
+      document.querySelector(step.focus).focus();
+    } else if (step.key !== undefined) {
+      const event = new KeyboardEvent('keydown', { key: step.key, bubbles: true, cancelable: true });
+      if (step.keyCode !== undefined)
+        Object.defineProperty(event, 'keyCode', { value: step.keyCode });
+      document.activeElement.dispatchEvent(event);
+    } else if (step.paste !== undefined) {
+      const transfer = new DataTransfer();
+      transfer.setData('text/plain', step.paste);
+      const target = step.on === 'document' ? document : document.querySelector(step.on);
+      // Firefox fills a paste's clipboardData from dataType and data only.
+      target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, dataType: 'text/plain',
+        data: step.paste, bubbles: true, cancelable: true }));
+    } else {
+      const init = { inputType: step.edit, data: step.data ?? null, bubbles: true };
+      if (!field.dispatchEvent(new InputEvent('beforeinput', { ...init, cancelable: step.cancelable })))
+        continue;
+      const before = field.value;
+      if (step.edit === 'deleteContentBackward')
+        field.value = before.slice(0, -1);
+      else if (step.edit === 'insertReplacementText')
+        field.value = step.data;
+      else
+        field.value = before + step.data;
+      landed.push(step.edit);
+      if (field.value !== before)
+        field.dispatchEvent(new InputEvent('input', init));
+    }
+  }
+  return landed;
+}
+
+// A fresh page waiting at its first question, with the answer field focused.
+async function atFirstQuestion(viewport) {
+  const tab = await openTab(viewport);
+  const start = await waitForDrill(tab, 0);
+  await tab.evaluate(() => document.getElementById('answer').focus());
+  return { tab, start };
+}
+
+// ---- Real input through the DevTools protocol: Chromium only.
+
+// The centre of each keypad key, by its accessible name.
+function keyCentres() {
+  const keys = {};
+  for (const button of document.querySelectorAll('#keypad button')) {
+    const box = button.getBoundingClientRect();
+    keys[(button.getAttribute('aria-label') || button.textContent).trim()] =
+      { x: box.x + box.width / 2, y: box.y + box.height / 2, width: box.width, height: box.height };
+  }
+  return keys;
+}
+
+// A touch event through the DevTools protocol: touchStart with the points
+// down after it, touchMove with the points moved, touchEnd with the points
+// lifted ({ id, x, y } each).
+async function touch(cdp, type, points) {
+  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(({ id, x, y }) => ({ id, x, y })) });
+}
+
+if (CHROMIUM) {
+  test('fingers on the keypad: two at once in the order pressed, one resting elsewhere, a slide within and off a key',
+    { timeout: TEST_BOUND }, async () => {
+      const { tab, start } = await atFirstQuestion(PHONE);
+      const { cdp } = tab;
+      const keys = await tab.evaluate(keyCentres);
+      const at = (id, name, dx = 0) => ({ id, x: keys[name].x + dx, y: keys[name].y });
+      // 1 pressed, 2 pressed, 1 lifted, 2 lifted; then 3 pressed, 4 pressed,
+      // 4 lifted first.
+      await touch(cdp, 'touchStart', [at(1, '1')]);
+      await touch(cdp, 'touchStart', [at(1, '1'), at(2, '2')]);
+      await touch(cdp, 'touchEnd', [at(1, '1')]);
+      await touch(cdp, 'touchEnd', [at(2, '2')]);
+      await touch(cdp, 'touchStart', [at(3, '3')]);
+      await touch(cdp, 'touchStart', [at(3, '3'), at(4, '4')]);
+      await touch(cdp, 'touchEnd', [at(4, '4')]);
+      await touch(cdp, 'touchEnd', [at(3, '3')]);
+      let shown = start.shown;
+      assert.equal(await shownAfter(tab, shown, 300), '1234');
+      shown += '1234';
+
+      // A finger resting at the edge of the drill's text all along.
+      const edge = await tab.evaluate(() => {
+        const box = document.getElementById('drill').getBoundingClientRect();
+        return { id: 9, x: box.left + 4, y: box.top + box.height / 2 };
+      });
+      await touch(cdp, 'touchStart', [edge]);
+      for (const [id, name] of [[5, '5'], [6, '6']]) {
+        await touch(cdp, 'touchStart', [edge, at(id, name)]);
+        await touch(cdp, 'touchEnd', [at(id, name)]);
+      }
+      assert.equal(await shownAfter(tab, shown, 300), '56');
+      shown += '56';
+      await touch(cdp, 'touchEnd', [edge]);
+
+      // A finger resting on 9: a tap on 5 just after it waits only a while
+      // for it, and 9 lifted at last types too.
+      const restingFrom = await tab.evaluate(() => performance.now());
+      await touch(cdp, 'touchStart', [at(7, '9')]);
+      await touch(cdp, 'touchStart', [at(7, '9'), at(8, '5')]);
+      await touch(cdp, 'touchEnd', [at(8, '5')]);
+      assert.equal(await shownAfter(tab, shown, 100), '5', 'a key waited for one resting on the keypad');
+      const waited = (await status(tab)).keyAt - restingFrom;
+      assert.ok(waited < 1500, '5 waited ' + waited + ' ms for the key resting on the keypad');
+      await touch(cdp, 'touchEnd', [at(7, '9')]);
+      assert.equal(await shownAfter(tab, shown + '5'), '9');
+      shown += '59';
+
+      // 7 pressed and slid by a fifth of its width, within it: typed; 8
+      // slid off onto 9: neither typed.
+      const slide = Math.round(keys['7'].width / 5);
+      await touch(cdp, 'touchStart', [at(1, '7')]);
+      for (let dx = 4; dx <= slide; dx += 4)
+        await touch(cdp, 'touchMove', [at(1, '7', dx)]);
+      await touch(cdp, 'touchEnd', [at(1, '7', slide)]);
+      const offTo9 = keys['9'].x - keys['8'].x;
+      await touch(cdp, 'touchStart', [at(2, '8')]);
+      for (let dx = 10; dx <= offTo9; dx += 10)
+        await touch(cdp, 'touchMove', [at(2, '8', dx)]);
+      await touch(cdp, 'touchEnd', [at(2, '8', offTo9)]);
+      await sleep(300);
+      assert.equal((await status(tab)).shown, shown + '7', 'a slide within 7 and one off 8');
+      shown += '7';
+
+      // Dergo tapped: the line sent once, by the pointer and not again by
+      // its click.
+      const q = question(start.shown);
+      await touch(cdp, 'touchStart', [at(1, 'Dergo')]);
+      await touch(cdp, 'touchEnd', [at(1, 'Dergo')]);
+      await answered(tab, start, q, shown.slice(start.shown.length));
+      await sleep(300);
+      assert.equal((await status(tab)).state, 'line', 'Dergo sent a second line');
+      assert.equal(await tab.evaluate(() => document.activeElement.id), 'answer', 'a key took the focus');
+      // Neither a pull-to-refresh nor a double-tap zoom from the drill's area
+      // or the keypad.
+      const gestures = await tab.evaluate(() => ({
+        root: getComputedStyle(document.documentElement).overscrollBehaviorY,
+        play: getComputedStyle(document.getElementById('play')).touchAction,
+        key: getComputedStyle(document.querySelector('#keypad button')).touchAction,
+      }));
+      assert.deepEqual(gestures, { root: 'none', play: 'manipulation', key: 'none' });
+      await closeTab(tab);
+    });
+}
