@@ -21,6 +21,13 @@
 // (a finger resting on it) holds back the keys pressed after it only for a
 // while. A click types only when no pointer pressed the key (Enter or Space
 // on a focused key).
+//
+// Text from an input method or a soft keyboard is taken from the field as
+// soon as it is committed, before any key that comes after it; a
+// composition in progress is shown at the caret, not yet sent. A soft
+// keyboard's erase is Backspace; an autocorrect, which would replace text
+// already sent, is ignored. A paste reaches the drill wherever on the page
+// it is made.
 'use strict';
 
 // The bytes a terminal sends for a key, or null for keys it sends nothing for.
@@ -56,6 +63,10 @@ const KEYPAD_DATA = { erase: '\x7f', send: '\r' };
 // A key held down longer than this no longer holds back the keys pressed
 // after it (a finger resting on it).
 const RESTING_MS = 500;
+
+// Whether TARGET is a field of its own, other than the answer field.
+const otherField = (target, field) =>
+  target !== field && target.closest && target.closest('input, textarea, select, [contenteditable]') !== null;
 
 // The keypad's keys, each acting as the keyboard's: a digit, Backspace
 // (Fshi), Enter (Dergo); ONKEYS(data) gets them.
@@ -124,10 +135,11 @@ function takeKeypad(keypad, onKeys) {
 // there gives the field the focus, and at the pause is the key); KEYPAD the
 // page's keypad; HINT the line shown while the field lacks the focus;
 // ONKEYS(data) gets every input; ATPAUSE() says whether the drill waits for
-// the pause's key. Returns keypadShown(), whether the page's keypad shows,
-// and takeFocus(), which gives the field the focus unless something else
-// has it.
-function startInput({ field, place, keypad, hint, onKeys, atPause }) {
+// the pause's key; COMPOSING(text) shows the text an input method is still
+// composing ('' when none). Returns keypadShown(), whether the page's
+// keypad shows, and takeFocus(), which gives the field the focus unless
+// something else has it.
+function startInput({ field, place, keypad, hint, onKeys, atPause, composing }) {
   // The keypad shows by the style sheet: for a coarse pointer, or once touched.
   const keypadShown = () => getComputedStyle(keypad).display !== 'none';
 
@@ -143,7 +155,11 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
   }
 
   // What has reached the field as text, once an input method is done with it.
+  let composition = false;
+  let committed = false; // a composition just ended, its text taken
   function takeFieldText() {
+    if (composition)
+      return;
     const text = field.value;
     field.value = '';
     if (text !== '')
@@ -152,9 +168,7 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
 
   function onPageKey(event) {
     const target = event.target;
-    if (event.defaultPrevented || event.key === 'Tab')
-      return;
-    if (target !== field && target.closest && target.closest('input, textarea, select, [contenteditable]'))
+    if (event.defaultPrevented || event.key === 'Tab' || otherField(target, field))
       return;
     const onControl = target.closest && target.closest('a, button, summary');
     if (onControl && (event.key === 'Enter' || event.key === ' '))
@@ -172,9 +186,22 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
   document.addEventListener('keydown', onPageKey);
 
   // Text typed without a key press: taken as it comes, but an input
-  // method's composition only once it is committed, and once.
+  // method's composition only once it is committed, and once. An erase
+  // acts as Backspace, also on the empty field, where no input follows it.
   field.addEventListener('beforeinput', (event) => {
-    if (event.isComposing || !event.cancelable)
+    if (event.isComposing)
+      return;
+    committed = false;
+    if (event.inputType === 'insertReplacementText') {
+      event.preventDefault();
+      return;
+    }
+    if (event.inputType === 'deleteContentBackward') {
+      event.preventDefault();
+      onKeys('\x7f');
+      return;
+    }
+    if (!event.cancelable)
       return;
     if (event.inputType === 'insertText' && event.data) {
       event.preventDefault();
@@ -185,14 +212,36 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
     }
   });
   field.addEventListener('input', (event) => {
-    if (event.isComposing)
+    if (event.isComposing || composition) {
+      composing(field.value);
       return;
-    if (field.value === '' && event.inputType === 'insertText' && event.data)
+    }
+    // A replacement that could not be stopped: its text was sent already.
+    if (event.inputType === 'insertReplacementText' || event.inputType.startsWith('delete')) {
+      field.value = '';
+      return;
+    }
+    if (field.value === '' && event.inputType === 'insertText' && event.data && !committed)
       onKeys(asKeys(event.data));
+    committed = false;
     takeFieldText();
   });
-  field.addEventListener('compositionend', () => setTimeout(takeFieldText, 0));
-  field.addEventListener('paste', (event) => {
+  field.addEventListener('compositionstart', () => {
+    composition = true;
+  });
+  field.addEventListener('compositionupdate', (event) => composing(event.data || ''));
+  // The committed text, at once: a key sent with the commit (Enter) comes
+  // after it. Where the text is not yet in the field, its input follows;
+  // where it was, an input after the end (as WebKit sends) finds it taken.
+  field.addEventListener('compositionend', () => {
+    composition = false;
+    composing('');
+    takeFieldText();
+    committed = true;
+  });
+  document.addEventListener('paste', (event) => {
+    if (otherField(event.target, field))
+      return;
     event.preventDefault();
     const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
     if (text !== '')

@@ -13,6 +13,9 @@
 // the page shows, beside the drill's own English question, what 0 and 1 do,
 // in Albanian; it is none of the drill's text.
 //
+// What an input method is still composing shows at the screen's caret, in an
+// element of its own, none of the record's bytes.
+//
 // Runs last in the page's one script, after the line discipline, the
 // screen, the input and the drill (createDrill, and its WebAssembly as the
 // base64 text DRILL_WASM).
@@ -179,6 +182,18 @@ function onKeys(data) {
     restart();
 }
 
+// The text an input method is composing, after the screen's caret.
+const composingText = document.createElement('span');
+composingText.className = 'composing';
+function showComposing(text) {
+  const caret = document.querySelector('#screen .caret');
+  if (text === '')
+    composingText.remove();
+  else if (caret !== null)
+    caret.after(composingText);
+  composingText.textContent = text;
+}
+
 // The first drill, at once: its first question shows before anything else
 // is done.
 runDrill(current);
@@ -190,6 +205,7 @@ input = startInput({
   hint: document.getElementById('hint'),
   onKeys,
   atPause: () => record.state === 'key',
+  composing: showComposing,
 });
 
 // The licences open over the page, with a button that closes them.

@@ -209,6 +209,58 @@ async function atFirstQuestion(viewport) {
   return { tab, start };
 }
 
+// ---- Soft keyboards, pastes and the end: events dispatched in the page.
+
+test('a soft keyboard\'s erase is Backspace, on the empty field too, as Android sends it', { timeout: TEST_BOUND }, async () => {
+  const { tab, start } = await atFirstQuestion();
+  await tab.evaluate(dispatch, [{ edit: 'insertText', data: '45', cancelable: true }]);
+  const typed = await shownAfter(tab, start.shown);
+  assert.equal(typed, '45');
+  // A keydown that names no key (an input method's), then a cancelable
+  // erase, and no input after it.
+  await tab.evaluate(dispatch, [{ key: 'Unidentified', keyCode: 229 },
+    { edit: 'deleteContentBackward', cancelable: true }]);
+  assert.equal(await shownAfter(tab, start.shown + typed), '\b \b');
+  // One that the page cannot stop, after the erase of the whole line.
+  await tab.evaluate(dispatch, [{ edit: 'deleteContentBackward', cancelable: false }]);
+  assert.equal(await shownAfter(tab, start.shown + typed + '\b \b'), '\b \b');
+  await closeTab(tab);
+});
+
+test('an autocorrect sends nothing again; text that lands in the field unstopped, and a composition, are sent once',
+  { timeout: TEST_BOUND }, async () => {
+    const { tab, start } = await atFirstQuestion();
+    const q = question(start.shown);
+    const landed = await tab.evaluate(dispatch, [
+      { edit: 'insertText', data: '1', cancelable: false },
+      { edit: 'insertText', data: '2', cancelable: true },
+      { edit: 'insertReplacementText', data: '12', cancelable: true },
+      { edit: 'insertReplacementText', data: '12', cancelable: false },
+      { composed: '3' },
+    ]);
+    assert.deepEqual(landed, ['insertText', 'insertReplacementText'], 'what the page did not cancel');
+    assert.equal(await shownAfter(tab, start.shown, 300), '123');
+    await tab.evaluate(dispatch, [{ key: 'Enter' }]);
+    await answered(tab, start, q, '123');
+    await closeTab(tab);
+  });
+
+test('a paste reaches the drill wherever the focus is; a line end in it is one Enter', { timeout: TEST_BOUND }, async () => {
+  const { tab, start } = await atFirstQuestion();
+  const q = question(start.shown);
+  // On the licence line, dispatched on the focused element, and on the
+  // document itself with the focus nowhere.
+  await tab.evaluate(dispatch, [{ focus: '#licences summary' }, { paste: '4', on: '#licences summary' }]);
+  assert.equal(await shownAfter(tab, start.shown), '4');
+  await tab.evaluate(() => document.activeElement.blur());
+  await tab.evaluate(dispatch, [{ paste: '2\r\n', on: 'document' }]);
+  await answered(tab, start, q, '42');
+  // No blank line after it: the drill still waits for this answer.
+  await sleep(300);
+  assert.equal((await status(tab)).state, 'line');
+  assert.match((await status(tab)).shown, /Zgjidhe :\r\n\d \* \d = $/);
+  await closeTab(tab);
+});
 // ---- Real input through the DevTools protocol: Chromium only.
 
 // The centre of each keypad key, by its accessible name.
@@ -312,4 +364,53 @@ if (CHROMIUM) {
       assert.deepEqual(gestures, { root: 'none', play: 'manipulation', key: 'none' });
       await closeTab(tab);
     });
+
+  test('an input method: shown at the caret while composing, its commit before the Enter sent with it, its first key not typed',
+    { timeout: TEST_BOUND }, async () => {
+      const { tab, start } = await atFirstQuestion();
+      const { cdp } = tab;
+      const q = question(start.shown);
+      // The composition's first key, as WebKit and Chromium send it: keyCode 229.
+      await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: '1', code: 'Digit1', windowsVirtualKeyCode: 229 });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: '1', code: 'Digit1', windowsVirtualKeyCode: 229 });
+      await cdp.send('Input.imeSetComposition', { text: '12', selectionStart: 2, selectionEnd: 2 });
+      await sleep(200);
+      const composing = await tab.evaluate(() => {
+        const screen = document.getElementById('screen');
+        const caret = screen.querySelector('.caret');
+        const range = document.createRange();
+        range.setStartAfter(caret);
+        range.setEndAfter(screen.lastChild);
+        return { afterCaret: range.toString(), shown: window.shumezimiPage.shown };
+      });
+      assert.equal(composing.shown, start.shown, 'the composition was sent before its commit');
+      assert.equal(composing.afterCaret, '12', 'the composition does not show at the caret');
+      // The commit and Enter at once, as an Android keyboard sends them.
+      await Promise.all([
+        cdp.send('Input.insertText', { text: '12' }),
+        cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' }),
+        cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 }),
+      ]);
+      await answered(tab, start, q, '12');
+      assert.equal(await tab.evaluate(() => document.querySelector('#screen .composing')), null,
+        'the composition still shows');
+      await closeTab(tab);
+    });
+
+  test('Ctrl-V pastes, and the key itself types nothing', { timeout: TEST_BOUND }, async () => {
+    const { tab, start } = await atFirstQuestion();
+    // The clipboard holds 42, put there by a copy the page answers.
+    await tab.evaluate(() => {
+      document.addEventListener('copy', (event) => {
+        event.clipboardData.setData('text/plain', '42');
+        event.preventDefault();
+      }, { once: true });
+      document.execCommand('copy');
+    });
+    await tab.page.keyboard.down('Control');
+    await tab.page.keyboard.press('KeyV', { commands: ['paste'] });
+    await tab.page.keyboard.up('Control');
+    assert.equal(await shownAfter(tab, start.shown, 300), '42');
+    await closeTab(tab);
+  });
 }
