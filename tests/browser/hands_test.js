@@ -261,6 +261,54 @@ test('a paste reaches the drill wherever the focus is; a line end in it is one E
   assert.match((await status(tab)).shown, /Zgjidhe :\r\n\d \* \d = $/);
   await closeTab(tab);
 });
+
+test('the end after the pause drops a second press for a while, then Enter starts a new drill', { timeout: TEST_BOUND },
+  async () => {
+    const { tab } = await atFirstQuestion();
+    await tab.evaluate(dispatch, [{ paste: '0 0 0 0 0 0 0 0 0 0 1\n', on: '#answer' }]);
+    const paused = await until(tab, 'the pause', (now) => now.state === 'key');
+    assert.ok(paused.shown.endsWith('Press any key to continue . . . '));
+    // Enter at the pause, and again 120 and 280 ms after it, by the page's
+    // own timer.
+    await tab.evaluate(() => {
+      window.pressedAt = [];
+      for (const ms of [0, 120, 280]) {
+        setTimeout(() => {
+          window.pressedAt.push(performance.now());
+          document.getElementById('answer')
+            .dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+        }, ms);
+      }
+    });
+    const deadline = Date.now() + STEP_BOUND;
+    let pressedAt = [];
+    while (pressedAt.length < 3 && Date.now() < deadline) {
+      await sleep(50);
+      pressedAt = await tab.evaluate(() => window.pressedAt);
+    }
+    assert.equal(pressedAt.length, 3, 'the presses were not made');
+    assert.ok(pressedAt[2] - pressedAt[0] < 300, 'the last press came ' + (pressedAt[2] - pressedAt[0]) + ' ms after the first');
+    await sleep(200);
+    const ended = await status(tab);
+    assert.equal(ended.drills, 1, 'a second press at the end started a new drill');
+    assert.ok(['ending', 'ended'].includes(ended.state), ended.state);
+    assert.equal(ended.shown, paused.shown + '\r\n' + END_NOTICE);
+
+    // Enter 700 ms after the notice starts a new drill, which reads what is
+    // typed after it.
+    await until(tab, 'the end to take keys', (now) => now.state === 'ended');
+    await tab.evaluate((at) => new Promise((resolve) => {
+      setTimeout(resolve, Math.max(0, at + 700 - performance.now()));
+    }), ended.endedAt);
+    await tab.evaluate(dispatch, [{ key: 'Enter' }]);
+    const next = await waitForDrill(tab, ended.waits);
+    assert.equal(next.drills, 2);
+    const q = question(next.shown);
+    await tab.evaluate(dispatch, [{ key: '5' }, { key: 'Enter' }]);
+    await answered(tab, next, q, '5');
+    await closeTab(tab);
+  });
+
 // ---- Real input through the DevTools protocol: Chromium only.
 
 // The centre of each keypad key, by its accessible name.
