@@ -8,8 +8,10 @@
 //
 // What a soft keyboard sends is given as the events a browser fires for it,
 // dispatched in the page, so that those scenarios run in every engine; the
-// keypad's touches, an input method's composition and Ctrl-V are real input
-// through the DevTools protocol, in Chromium only. Every wait is bounded.
+// keypad's touches are real, several at once, in Chromium and Firefox
+// (WebKitGTK's WebDriver has no touch input); an input method's composition
+// and Ctrl-V are real input through the DevTools protocol, in Chromium only.
+// Every wait is bounded.
 //
 //   node hands_test.js --engine chromium|firefox|webkit --browser PROGRAM
 //     [--driver WEBKITWEBDRIVER --xvfb XVFB] --page INDEX_HTML --scratch DIR
@@ -309,7 +311,8 @@ test('the end after the pause drops a second press for a while, then Enter start
     await closeTab(tab);
   });
 
-// ---- Real input through the DevTools protocol: Chromium only.
+// ---- Real touches, where the engine's automation gives several at once
+// (Chromium and Firefox).
 
 // The centre of each keypad key, by its accessible name.
 function keyCentres() {
@@ -322,73 +325,68 @@ function keyCentres() {
   return keys;
 }
 
-// A touch event through the DevTools protocol: touchStart with the points
-// down after it, touchMove with the points moved, touchEnd with the points
-// lifted ({ id, x, y } each).
-async function touch(cdp, type, points) {
-  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(({ id, x, y }) => ({ id, x, y })) });
-}
-
-if (CHROMIUM) {
+if (opts.engine !== 'webkit') {
   test('fingers on the keypad: two at once in the order pressed, one resting elsewhere, a slide within and off a key',
     { timeout: TEST_BOUND }, async () => {
       const { tab, start } = await atFirstQuestion(PHONE);
-      const { cdp } = tab;
+      const screen = tab.page.touchscreen;
+      // A first touch brings up the keypad where the screen is no touch screen.
+      const drill = await tab.evaluate(() => {
+        const box = document.getElementById('drill').getBoundingClientRect();
+        return { left: box.left, y: box.top + box.height / 2 };
+      });
+      await screen.tap(drill.left + 4, drill.y);
+      await tab.page.waitForFunction(() => getComputedStyle(document.getElementById('keypad')).display !== 'none',
+        { timeout: STEP_BOUND });
       const keys = await tab.evaluate(keyCentres);
-      const at = (id, name, dx = 0) => ({ id, x: keys[name].x + dx, y: keys[name].y });
+      assert.ok(keys['5'] && keys['5'].width > 0, 'no keypad after a touch');
+      const press = (name, dx = 0) => screen.touchStart(keys[name].x + dx, keys[name].y);
       // 1 pressed, 2 pressed, 1 lifted, 2 lifted; then 3 pressed, 4 pressed,
       // 4 lifted first.
-      await touch(cdp, 'touchStart', [at(1, '1')]);
-      await touch(cdp, 'touchStart', [at(1, '1'), at(2, '2')]);
-      await touch(cdp, 'touchEnd', [at(1, '1')]);
-      await touch(cdp, 'touchEnd', [at(2, '2')]);
-      await touch(cdp, 'touchStart', [at(3, '3')]);
-      await touch(cdp, 'touchStart', [at(3, '3'), at(4, '4')]);
-      await touch(cdp, 'touchEnd', [at(4, '4')]);
-      await touch(cdp, 'touchEnd', [at(3, '3')]);
+      const one = await press('1');
+      const two = await press('2');
+      await one.end();
+      await two.end();
+      const three = await press('3');
+      const four = await press('4');
+      await four.end();
+      await three.end();
       let shown = start.shown;
       assert.equal(await shownAfter(tab, shown, 300), '1234');
       shown += '1234';
 
       // A finger resting at the edge of the drill's text all along.
-      const edge = await tab.evaluate(() => {
-        const box = document.getElementById('drill').getBoundingClientRect();
-        return { id: 9, x: box.left + 4, y: box.top + box.height / 2 };
-      });
-      await touch(cdp, 'touchStart', [edge]);
-      for (const [id, name] of [[5, '5'], [6, '6']]) {
-        await touch(cdp, 'touchStart', [edge, at(id, name)]);
-        await touch(cdp, 'touchEnd', [at(id, name)]);
-      }
+      const edge = await screen.touchStart(drill.left + 4, drill.y);
+      for (const name of ['5', '6'])
+        await (await press(name)).end();
       assert.equal(await shownAfter(tab, shown, 300), '56');
       shown += '56';
-      await touch(cdp, 'touchEnd', [edge]);
+      await edge.end();
 
       // A finger resting on 9: a tap on 5 just after it waits only a while
       // for it, and 9 lifted at last types too.
       const restingFrom = await tab.evaluate(() => performance.now());
-      await touch(cdp, 'touchStart', [at(7, '9')]);
-      await touch(cdp, 'touchStart', [at(7, '9'), at(8, '5')]);
-      await touch(cdp, 'touchEnd', [at(8, '5')]);
+      const nine = await press('9');
+      await (await press('5')).end();
       assert.equal(await shownAfter(tab, shown, 100), '5', 'a key waited for one resting on the keypad');
       const waited = (await status(tab)).keyAt - restingFrom;
       assert.ok(waited < 1500, '5 waited ' + waited + ' ms for the key resting on the keypad');
-      await touch(cdp, 'touchEnd', [at(7, '9')]);
+      await nine.end();
       assert.equal(await shownAfter(tab, shown + '5'), '9');
       shown += '59';
 
       // 7 pressed and slid by a fifth of its width, within it: typed; 8
       // slid off onto 9: neither typed.
       const slide = Math.round(keys['7'].width / 5);
-      await touch(cdp, 'touchStart', [at(1, '7')]);
+      const seven = await press('7');
       for (let dx = 4; dx <= slide; dx += 4)
-        await touch(cdp, 'touchMove', [at(1, '7', dx)]);
-      await touch(cdp, 'touchEnd', [at(1, '7', slide)]);
-      const offTo9 = keys['9'].x - keys['8'].x;
-      await touch(cdp, 'touchStart', [at(2, '8')]);
-      for (let dx = 10; dx <= offTo9; dx += 10)
-        await touch(cdp, 'touchMove', [at(2, '8', dx)]);
-      await touch(cdp, 'touchEnd', [at(2, '8', offTo9)]);
+        await seven.move(keys['7'].x + dx, keys['7'].y);
+      await seven.end();
+      const eight = await press('8');
+      for (let x = keys['8'].x + 10; x <= keys['9'].x; x += 10)
+        await eight.move(x, keys['8'].y);
+      await eight.move(keys['9'].x, keys['9'].y);
+      await eight.end();
       await sleep(300);
       assert.equal((await status(tab)).shown, shown + '7', 'a slide within 7 and one off 8');
       shown += '7';
@@ -396,8 +394,7 @@ if (CHROMIUM) {
       // Dergo tapped: the line sent once, by the pointer and not again by
       // its click.
       const q = question(start.shown);
-      await touch(cdp, 'touchStart', [at(1, 'Dergo')]);
-      await touch(cdp, 'touchEnd', [at(1, 'Dergo')]);
+      await (await press('Dergo')).end();
       await answered(tab, start, q, shown.slice(start.shown.length));
       await sleep(300);
       assert.equal((await status(tab)).state, 'line', 'Dergo sent a second line');
@@ -412,7 +409,11 @@ if (CHROMIUM) {
       assert.deepEqual(gestures, { root: 'none', play: 'manipulation', key: 'none' });
       await closeTab(tab);
     });
+}
 
+// ---- Real input through the DevTools protocol: Chromium only.
+
+if (CHROMIUM) {
   test('an input method: shown at the caret while composing, its commit before the Enter sent with it, its first key not typed',
     { timeout: TEST_BOUND }, async () => {
       const { tab, start } = await atFirstQuestion();
