@@ -22,7 +22,7 @@ const fs = require('node:fs');
 const { after, before, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const browsers = require('./browsers.js');
-const { readOptions, END_NOTICE } = require('./drill_session.js');
+const { readOptions, END_NOTICE, TOUCH_END_NOTICE } = require('./drill_session.js');
 
 const opts = readOptions(['engine', 'browser', 'page', 'scratch']);
 const STEP_BOUND = 10000;            // for each wait in the page
@@ -325,22 +325,51 @@ function keyCentres() {
   return keys;
 }
 
+// The page's keypad in TAB, after a first touch on the drill's text, which
+// brings it up where the screen is no touch screen: the touch screen, the
+// drill's box, the keys' centres, and press(name, dx), which puts a finger
+// on a key (dx to the right of its centre) and gives its touch handle.
+async function keypadOf(tab) {
+  const screen = tab.page.touchscreen;
+  const drill = await tab.evaluate(() => {
+    const box = document.getElementById('drill').getBoundingClientRect();
+    return { left: box.left, y: box.top + box.height / 2 };
+  });
+  await screen.tap(drill.left + 4, drill.y);
+  await tab.page.waitForFunction(() => getComputedStyle(document.getElementById('keypad')).display !== 'none',
+    { timeout: STEP_BOUND });
+  const keys = await tab.evaluate(keyCentres);
+  assert.ok(keys['5'] && keys['5'].width > 0, 'no keypad after a touch');
+  const press = (name, dx = 0) => screen.touchStart(keys[name].x + dx, keys[name].y);
+  return { screen, drill, keys, press };
+}
+
 if (opts.engine !== 'webkit') {
+  test('Dergo tapped twice at the pause leaves the player at the end', { timeout: TEST_BOUND }, async () => {
+    const { tab } = await atFirstQuestion(PHONE);
+    const { press } = await keypadOf(tab);
+    await tab.evaluate(dispatch, [{ paste: '0 0 0 0 0 0 0 0 0 0 1\n', on: '#answer' }]);
+    const paused = await until(tab, 'the pause', (now) => now.state === 'key');
+    await tab.evaluate(() => {
+      window.tappedAt = [];
+      document.getElementById('keypad').addEventListener('pointerup', () => window.tappedAt.push(performance.now()));
+    });
+    await (await press('Dergo')).end();
+    await (await press('Dergo')).end();
+    const tappedAt = await tab.evaluate(() => window.tappedAt);
+    assert.equal(tappedAt.length, 2);
+    assert.ok(tappedAt[1] - tappedAt[0] < 300, 'the second tap came ' + (tappedAt[1] - tappedAt[0]) + ' ms after the first');
+    await sleep(300);
+    const ended = await until(tab, 'the end', (now) => now.state === 'ended');
+    assert.equal(ended.drills, 1, 'the second tap started a new drill');
+    assert.equal(ended.shown, paused.shown + '\r\n' + TOUCH_END_NOTICE);
+    await closeTab(tab);
+  });
+
   test('fingers on the keypad: two at once in the order pressed, one resting elsewhere, a slide within and off a key',
     { timeout: TEST_BOUND }, async () => {
       const { tab, start } = await atFirstQuestion(PHONE);
-      const screen = tab.page.touchscreen;
-      // A first touch brings up the keypad where the screen is no touch screen.
-      const drill = await tab.evaluate(() => {
-        const box = document.getElementById('drill').getBoundingClientRect();
-        return { left: box.left, y: box.top + box.height / 2 };
-      });
-      await screen.tap(drill.left + 4, drill.y);
-      await tab.page.waitForFunction(() => getComputedStyle(document.getElementById('keypad')).display !== 'none',
-        { timeout: STEP_BOUND });
-      const keys = await tab.evaluate(keyCentres);
-      assert.ok(keys['5'] && keys['5'].width > 0, 'no keypad after a touch');
-      const press = (name, dx = 0) => screen.touchStart(keys[name].x + dx, keys[name].y);
+      const { screen, drill, keys, press } = await keypadOf(tab);
       // 1 pressed, 2 pressed, 1 lifted, 2 lifted; then 3 pressed, 4 pressed,
       // 4 lifted first.
       const one = await press('1');
