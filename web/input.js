@@ -262,13 +262,25 @@ function startInput({ field, place, keypad, hint, onKeys, atPause, composing }) 
   window.addEventListener('blur', showFocus);
 
   // A tap or a click on the play area gives the field the focus, unless it
-  // made a selection; at the pause it is the key.
-  place.addEventListener('click', () => {
-    if (atPause())
-      onKeys(' ');
+  // made a selection; at the pause it is the key. A finger's tap acts on its
+  // own release, as a keypad key does, so that another finger resting on the
+  // screen does not stop it (the browser sends no click then); its click,
+  // after the mouse events the browser makes of the tap, only gives the
+  // field the focus back.
+  function focusField() {
     if (String(getSelection()) === '')
       field.focus();
+  }
+  function tapPlace() {
+    if (atPause())
+      onKeys(' ');
+    focusField();
+  }
+  place.addEventListener('pointerup', (event) => {
+    if (event.pointerType === 'touch')
+      tapPlace();
   });
+  place.addEventListener('click', (event) => (event.pointerType === 'touch' ? focusField() : tapPlace()));
 
   takeKeypad(keypad, onKeys);
 

@@ -366,6 +366,26 @@ if (opts.engine !== 'webkit') {
     await closeTab(tab);
   });
 
+  test('a tap on the text at the pause ends it, with a finger resting on the screen\'s edge', { timeout: TEST_BOUND },
+    async () => {
+      const { tab } = await atFirstQuestion(PHONE);
+      const { screen, drill } = await keypadOf(tab);
+      await tab.evaluate(dispatch, [{ paste: '0 0 0 0 0 0 0 0 0 0 1\n', on: '#answer' }]);
+      const paused = await until(tab, 'the pause', (now) => now.state === 'key');
+      await sleep(100);
+      const edge = await screen.touchStart(drill.left + 2, drill.y);
+      const text = await tab.evaluate(() => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      });
+      await screen.tap(text.x, text.y);
+      const ended = await until(tab, 'the end', (now) => now.state === 'ended');
+      await edge.end();
+      assert.equal(ended.drills, 1);
+      assert.equal(ended.shown, paused.shown + '\r\n' + TOUCH_END_NOTICE);
+      await closeTab(tab);
+    });
+
   test('fingers on the keypad: two at once in the order pressed, one resting elsewhere, a slide within and off a key',
     { timeout: TEST_BOUND }, async () => {
       const { tab, start } = await atFirstQuestion(PHONE);
