@@ -246,8 +246,9 @@ async function startWebKit(driver, miniBrowser, scratch, xvfbProgram = 'Xvfb') {
   // shader cache into it as they end: the removal is tried again for a
   // while, and a profile left even then is only said, since it is no fault
   // of the page (the scratch folder is emptied at the next run).
-  const ended = (child) => within(5000, 'the end of ' + child.spawnfile,
-    new Promise((resolve) => (child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve))))
+  const exited = (child) => new Promise((resolve) =>
+    (child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve)));
+  const ended = (child) => within(5000, 'the end of ' + child.spawnfile, exited(child))
     .catch((error) => console.error(error.message));
   const stop = async () => {
     server.kill();

@@ -298,12 +298,12 @@ test('the end after the pause drops a second press for a while, then Enter start
 
     // Enter 700 ms after the notice starts a new drill, which reads what is
     // typed after it.
-    await until(tab, 'the end to take keys', (now) => now.state === 'ended');
+    const settled = await until(tab, 'the end to take keys', (now) => now.state === 'ended');
     await tab.evaluate((at) => new Promise((resolve) => {
       setTimeout(resolve, Math.max(0, at + 700 - performance.now()));
-    }), ended.endedAt);
+    }), settled.endedAt);
     await tab.evaluate(dispatch, [{ key: 'Enter' }]);
-    const next = await waitForDrill(tab, ended.waits);
+    const next = await waitForDrill(tab, settled.waits);
     assert.equal(next.drills, 2);
     const q = question(next.shown);
     await tab.evaluate(dispatch, [{ key: '5' }, { key: 'Enter' }]);
