@@ -219,9 +219,10 @@ test('a soft keyboard\'s erase is Backspace, on the empty field too, as Android 
   const typed = await shownAfter(tab, start.shown);
   assert.equal(typed, '45');
   // A keydown that names no key (an input method's), then a cancelable
-  // erase, and no input after it.
+  // erase, and no input after it; a composition's first key, keyCode 229
+  // (as WebKit sends it, naming its key), types nothing.
   await tab.evaluate(dispatch, [{ key: 'Unidentified', keyCode: 229 },
-    { edit: 'deleteContentBackward', cancelable: true }]);
+    { edit: 'deleteContentBackward', cancelable: true }, { key: '4', keyCode: 229 }]);
   assert.equal(await shownAfter(tab, start.shown + typed), '\b \b');
   // One that the page cannot stop, after the erase of the whole line.
   await tab.evaluate(dispatch, [{ edit: 'deleteContentBackward', cancelable: false }]);
