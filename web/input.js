@@ -12,6 +12,22 @@
 // page reach it too, except Tab, which moves the focus, a copy of selected
 // text, and Enter and Space on a link, a button or a summary, which act
 // there.
+//
+// Each keypad key acts on its own pointer's press and release, not on a
+// click, which the browser never sends while two touches overlap: a press
+// held by one finger does not stop another finger's key, and a press that
+// slides within its key still types it, one that slides off types nothing.
+// Keys pressed together type in the order they were pressed; one held down
+// (a finger resting on it) holds back the keys pressed after it only for a
+// while. A click types only when no pointer pressed the key (Enter or Space
+// on a focused key).
+//
+// Text from an input method or a soft keyboard is taken from the field as
+// soon as it is committed, before any key that comes after it; a
+// composition in progress is shown at the caret, not yet sent. A soft
+// keyboard's erase is Backspace; an autocorrect, which would replace text
+// already sent, is ignored. A paste reaches the drill wherever on the page
+// it is made.
 'use strict';
 
 // The bytes a terminal sends for a key, or null for keys it sends nothing for.
@@ -44,15 +60,86 @@ function isCopy(event) {
 const asKeys = (text) => text.replace(/\r?\n/g, '\r');
 
 const KEYPAD_DATA = { erase: '\x7f', send: '\r' };
+// A key held down longer than this no longer holds back the keys pressed
+// after it (a finger resting on it).
+const RESTING_MS = 500;
+
+// Whether TARGET is a field of its own, other than the answer field.
+const otherField = (target, field) =>
+  target !== field && target.closest && target.closest('input, textarea, select, [contenteditable]') !== null;
+
+// The keypad's keys, each acting as the keyboard's: a digit, Backspace
+// (Fshi), Enter (Dergo); ONKEYS(data) gets them.
+function takeKeypad(keypad, onKeys) {
+  const typeKey = (button) => onKeys(KEYPAD_DATA[button.dataset.key] || button.dataset.key);
+  // The presses of the keys, in the order they began: { id, button, at,
+  // done, typed }; each types once it is done and all before it are, or
+  // have been held down so long that they rest there.
+  let presses = [];
+  const pointerPressed = new WeakSet();
+  function typePresses() {
+    const now = performance.now();
+    const waiting = [];
+    let blocker = null;
+    for (const press of presses) {
+      if (press.done && blocker === null) {
+        if (press.typed)
+          typeKey(press.button);
+        continue;
+      }
+      waiting.push(press);
+      if (!press.done && blocker === null && now - press.at < RESTING_MS)
+        blocker = press;
+    }
+    presses = waiting;
+    if (blocker !== null && presses.some((press) => press.done))
+      setTimeout(typePresses, blocker.at + RESTING_MS - now);
+  }
+  keypad.addEventListener('pointerdown', (event) => {
+    const button = event.target.closest('button');
+    if (!button || event.button !== 0)
+      return;
+    pointerPressed.add(button);
+    if (button.setPointerCapture)
+      button.setPointerCapture(event.pointerId);
+    presses.push({ id: event.pointerId, button, at: performance.now(), done: false, typed: false });
+  });
+  // A release over the key it began on types it; elsewhere, or a press the
+  // browser took back, types nothing.
+  function released(event, typed) {
+    const press = presses.find((p) => p.id === event.pointerId && !p.done);
+    if (!press)
+      return;
+    press.done = true;
+    press.typed = typed(press.button);
+    typePresses();
+  }
+  keypad.addEventListener('pointerup', (event) => released(event, (button) => {
+    const over = document.elementFromPoint(event.clientX, event.clientY);
+    return over !== null && over.closest('button') === button;
+  }));
+  for (const type of ['pointercancel', 'lostpointercapture'])
+    keypad.addEventListener(type, (event) => released(event, () => false));
+  // Enter or Space on a focused key, or a screen reader's activation: a
+  // click no pointer began.
+  keypad.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (button && !(event.detail !== 0 && pointerPressed.delete(button)))
+      typeKey(button);
+  });
+  // A press on the keypad leaves the focus where it was, on the field.
+  keypad.addEventListener('mousedown', (event) => event.preventDefault());
+}
 
 // Starts taking input. FIELD takes the keys; PLACE is the play area (a tap
 // there gives the field the focus, and at the pause is the key); KEYPAD the
 // page's keypad; HINT the line shown while the field lacks the focus;
 // ONKEYS(data) gets every input; ATPAUSE() says whether the drill waits for
-// the pause's key. Returns keypadShown(), whether the page's keypad shows,
-// and takeFocus(), which gives the field the focus unless something else
-// has it.
-function startInput({ field, place, keypad, hint, onKeys, atPause }) {
+// the pause's key; COMPOSING(text) shows the text an input method is still
+// composing ('' when none). Returns keypadShown(), whether the page's
+// keypad shows, and takeFocus(), which gives the field the focus unless
+// something else has it.
+function startInput({ field, place, keypad, hint, onKeys, atPause, composing }) {
   // The keypad shows by the style sheet: for a coarse pointer, or once touched.
   const keypadShown = () => getComputedStyle(keypad).display !== 'none';
 
@@ -68,7 +155,11 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
   }
 
   // What has reached the field as text, once an input method is done with it.
+  let composition = false;
+  let committed = false; // a composition just ended, its text taken
   function takeFieldText() {
+    if (composition)
+      return;
     const text = field.value;
     field.value = '';
     if (text !== '')
@@ -77,9 +168,7 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
 
   function onPageKey(event) {
     const target = event.target;
-    if (event.defaultPrevented || event.key === 'Tab')
-      return;
-    if (target !== field && target.closest && target.closest('input, textarea, select, [contenteditable]'))
+    if (event.defaultPrevented || event.key === 'Tab' || otherField(target, field))
       return;
     const onControl = target.closest && target.closest('a, button, summary');
     if (onControl && (event.key === 'Enter' || event.key === ' '))
@@ -97,9 +186,22 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
   document.addEventListener('keydown', onPageKey);
 
   // Text typed without a key press: taken as it comes, but an input
-  // method's composition only once it is committed, and once.
+  // method's composition only once it is committed, and once. An erase
+  // acts as Backspace, also on the empty field, where no input follows it.
   field.addEventListener('beforeinput', (event) => {
-    if (event.isComposing || !event.cancelable)
+    if (event.isComposing)
+      return;
+    committed = false;
+    if (event.inputType === 'insertReplacementText') {
+      event.preventDefault();
+      return;
+    }
+    if (event.inputType === 'deleteContentBackward') {
+      event.preventDefault();
+      onKeys('\x7f');
+      return;
+    }
+    if (!event.cancelable)
       return;
     if (event.inputType === 'insertText' && event.data) {
       event.preventDefault();
@@ -110,14 +212,36 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
     }
   });
   field.addEventListener('input', (event) => {
-    if (event.isComposing)
+    if (event.isComposing || composition) {
+      composing(field.value);
       return;
-    if (field.value === '' && event.inputType === 'insertText' && event.data)
+    }
+    // A replacement that could not be stopped: its text was sent already.
+    if (event.inputType === 'insertReplacementText' || event.inputType.startsWith('delete')) {
+      field.value = '';
+      return;
+    }
+    if (field.value === '' && event.inputType === 'insertText' && event.data && !committed)
       onKeys(asKeys(event.data));
+    committed = false;
     takeFieldText();
   });
-  field.addEventListener('compositionend', () => setTimeout(takeFieldText, 0));
-  field.addEventListener('paste', (event) => {
+  field.addEventListener('compositionstart', () => {
+    composition = true;
+  });
+  field.addEventListener('compositionupdate', (event) => composing(event.data || ''));
+  // The committed text, at once: a key sent with the commit (Enter) comes
+  // after it. Where the text is not yet in the field, its input follows;
+  // where it was, an input after the end (as WebKit sends) finds it taken.
+  field.addEventListener('compositionend', () => {
+    composition = false;
+    composing('');
+    takeFieldText();
+    committed = true;
+  });
+  document.addEventListener('paste', (event) => {
+    if (otherField(event.target, field))
+      return;
     event.preventDefault();
     const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
     if (text !== '')
@@ -138,22 +262,27 @@ function startInput({ field, place, keypad, hint, onKeys, atPause }) {
   window.addEventListener('blur', showFocus);
 
   // A tap or a click on the play area gives the field the focus, unless it
-  // made a selection; at the pause it is the key.
-  place.addEventListener('click', () => {
-    if (atPause())
-      onKeys(' ');
+  // made a selection; at the pause it is the key. A finger's tap acts on its
+  // own release, as a keypad key does, so that another finger resting on the
+  // screen does not stop it (the browser sends no click then); its click,
+  // after the mouse events the browser makes of the tap, only gives the
+  // field the focus back.
+  function focusField() {
     if (String(getSelection()) === '')
       field.focus();
+  }
+  function tapPlace() {
+    if (atPause())
+      onKeys(' ');
+    focusField();
+  }
+  place.addEventListener('pointerup', (event) => {
+    if (event.pointerType === 'touch')
+      tapPlace();
   });
+  place.addEventListener('click', (event) => (event.pointerType === 'touch' ? focusField() : tapPlace()));
 
-  // Each key acts as the keyboard's: a digit, Backspace (Fshi), Enter (Dergo).
-  keypad.addEventListener('click', (event) => {
-    const button = event.target.closest('button');
-    if (button)
-      onKeys(KEYPAD_DATA[button.dataset.key] || button.dataset.key);
-  });
-  // A press on the keypad leaves the focus where it was, on the field.
-  keypad.addEventListener('mousedown', (event) => event.preventDefault());
+  takeKeypad(keypad, onKeys);
 
   // The first touch on any device brings up the keypad.
   window.addEventListener('pointerdown', (event) => {

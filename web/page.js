@@ -17,7 +17,13 @@
 // each of the page's hints as it shows (these two, and the focus hint at
 // the top), and the answer field's description holds the line being
 // typed. Whenever the screen changes size (the window resized or turned,
-// the keypad or a hint shown), its last line is brought into view.
+// the keypad or a hint shown), its last line is brought into view. After
+// the key that ends the pause, keys are dropped for a while, as in the
+// pause's settle time, so that a second press of Enter leaves the player at
+// the end notice rather than starting a new drill.
+//
+// What an input method is still composing shows at the screen's caret, in an
+// element of its own, none of the record's bytes.
 //
 // Runs last in the page's one script, after the terminal, the line
 // discipline, the screen, the input and the drill (createDrill, and its WebAssembly as the
@@ -37,6 +43,7 @@ const END_NOTICES = {
   },
 };
 const SETTLE_MS = 300;        // keys pressed this soon after the farewell are dropped
+const END_SETTLE_MS = 500;    // and this soon after the key that ended the pause
 const SCREEN_LINES = 500;     // lines the screen keeps
 const LOG_ENTRIES = 40;       // lines a screen reader can go back to
 const ENGLISH = /^(Wanna try again\?|Press any key)/;
@@ -57,7 +64,8 @@ const PAUSE_HINTS = {
 const record = {
   shown: '',        // every byte of this drill's screen, one character each
   previous: '',     // the same of the drill before, so that restarts keep it bounded
-  state: 'loading', // loading, running, line (waiting for a line), settle, key, ended
+  state: 'loading', // loading, running, line (waiting for a line), settle, key, ending
+                    // (ended, dropping keys after the pause's key), ended
   waits: 0,         // times the drill has come to wait (for a line or a key) or ended
   drills: 0,        // drills started so far
   farewellAt: null, // the settle time's start, just after the farewell
@@ -112,8 +120,6 @@ function setState(state) {
     record.farewellAt = performance.now();
   else if (state === 'key')
     record.promptAt = performance.now();
-  else if (state === 'ended')
-    record.endedAt = performance.now();
   if (WAITING.has(state)) {
     record.waits += 1;
     readerLog.flush();
@@ -171,16 +177,28 @@ const newDiscipline = () => new LineDiscipline(output, {
 // The drill of now; the first starts below, before the input is set up.
 let current = newDiscipline();
 let input = null;
+let pauseKeyAt = null; // when a key ended this drill's pause
 
 // Ends the drill once, with the notice on lines of its own below its
-// transcript, in the words of the keys the player has.
+// transcript, in the words of the keys the player has; after the pause's
+// key, keys count again only once its settle time has passed.
 function endDrill(discipline) {
   if (!discipline.finish())
     return;
   const notice = input && input.keypadShown() ? END_NOTICES.touch : END_NOTICES.keyboard;
   output.showText((output.column === 0 ? '' : '\r\n') + notice.shown);
   readerLog.add(notice.spoken);
-  setState('ended');
+  record.endedAt = performance.now();
+  const rest = pauseKeyAt === null ? 0 : pauseKeyAt + END_SETTLE_MS - record.endedAt;
+  if (rest <= 0) {
+    setState('ended');
+    return;
+  }
+  setState('ending');
+  setTimeout(() => {
+    if (current === discipline)
+      setState('ended');
+  }, rest);
 }
 
 // Runs one drill, a fresh instance of the program, to its end.
@@ -206,6 +224,7 @@ async function runDrill(discipline) {
 // After the end notice: Enter starts the next drill below, with a fresh
 // record.
 function restart() {
+  pauseKeyAt = null;
   output.showText('\r\n');
   record.previous = record.shown;
   record.shown = '';
@@ -217,11 +236,29 @@ function restart() {
 // after its end, an Enter in it (a paste holding one too) starts the next.
 function onKeys(data) {
   record.keyAt = performance.now();
-  if (!current.over)
+  if (!current.over) {
+    // A key at the pause that counts (Ctrl-Z does not) ends it.
+    if (record.state === 'key')
+      pauseKeyAt = record.keyAt;
     current.input(data);
-  else if (data.includes('\r'))
+    if (record.state === 'key')
+      pauseKeyAt = null;
+  } else if (record.state === 'ended' && data.includes('\r')) {
     restart();
+  }
   describeTyped();
+}
+
+// The text an input method is composing, after the screen's caret.
+const composingText = document.createElement('span');
+composingText.className = 'composing';
+function showComposing(text) {
+  const caret = document.querySelector('#screen .caret');
+  if (text === '')
+    composingText.remove();
+  else if (caret !== null)
+    caret.after(composingText);
+  composingText.textContent = text;
 }
 
 // The first drill, at once: its first question shows before anything else
@@ -235,6 +272,7 @@ input = startInput({
   hint: document.getElementById('hint'),
   onKeys,
   atPause: () => record.state === 'key',
+  composing: showComposing,
 });
 
 // The focus hint at the top, once it shows, in the log too.

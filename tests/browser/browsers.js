@@ -243,10 +243,25 @@ async function startWebKit(driver, miniBrowser, scratch, xvfbProgram = 'Xvfb') {
       XDG_CONFIG_HOME: profile },
   });
   server.on('error', (error) => console.error(driver + ': ' + error.message));
-  const stop = () => {
+  // Ends the driver and the display, each waited for (within a bound), and
+  // removes the profile. MiniBrowser's processes may still write their
+  // shader cache into it as they end: the removal is tried again for a
+  // while, and a profile left even then is only said, since it is no fault
+  // of the page (the scratch folder is emptied at the next run).
+  const exited = (child) => new Promise((resolve) =>
+    (child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve)));
+  const ended = (child) => within(5000, 'the end of ' + child.spawnfile, exited(child))
+    .catch((error) => console.error(error.message));
+  const stop = async () => {
     server.kill();
+    await ended(server);
     xvfb.process.kill();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await ended(xvfb.process);
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (error) {
+      console.error('WebKit\'s profile is left: ' + error.message);
+    }
   };
   try {
     const base = 'http://127.0.0.1:' + port;
@@ -258,12 +273,12 @@ async function startWebKit(driver, miniBrowser, scratch, xvfbProgram = 'Xvfb') {
       try {
         await within(30000, 'WebDriver: the end of the session', fetch(base + '/session/' + id, { method: 'DELETE' }));
       } finally {
-        stop();
+        await stop();
       }
     };
     return session;
   } catch (error) {
-    stop();
+    await stop();
     throw error;
   }
 }
