@@ -46,9 +46,12 @@ function directives(html = page) {
   return result;
 }
 
-test('the file is at most 128 KB, and 48 KB gzipped', () => {
+// The bound of the file as it lies on disk leaves room for the licences'
+// texts it must carry (the Apache License with the LLVM Exception alone is
+// some 12 KB); what a slow line carries is the gzipped size.
+test('the file is at most 144 KB, and 48 KB gzipped', () => {
   const bytes = fs.readFileSync(pagePath);
-  assert.ok(bytes.length <= 128 * 1024, 'the page is ' + bytes.length + ' bytes');
+  assert.ok(bytes.length <= 144 * 1024, 'the page is ' + bytes.length + ' bytes');
   const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
   assert.ok(gzipped <= 48 * 1024, 'the page is ' + gzipped + ' bytes gzipped');
 });

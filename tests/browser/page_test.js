@@ -1153,7 +1153,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
     const html = fs.readFileSync(opts.page, 'utf8');
     assert.ok(!html.includes('sourceMappingURL'), 'the page names a source map');
     const size = fs.statSync(opts.page).size;
-    assert.ok(size <= 128 * 1024, 'the page is ' + size + ' bytes');
+    assert.ok(size <= 144 * 1024, 'the page is ' + size + ' bytes');
     assert.ok(require('node:zlib').gzipSync(html).length <= 48 * 1024, 'the page is over 48 KB gzipped');
     const opened = await openPage(httpUrl);
     const { page } = opened;
