@@ -16,7 +16,11 @@ if(WIN32)
   function(shumezimi_zip_text template output)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template})
     file(READ ${template} text)
+    # The template's own licence line stays out of the zip's text (reuse
+    # is told that this line names no licence of this file's).
+    # REUSE-IgnoreStart
     string(REGEX REPLACE "^SPDX-License-Identifier: [^\n]*\n" "" text "${text}")
+    # REUSE-IgnoreEnd
     string(CONFIGURE "${text}" text @ONLY)
     string(REPLACE "\n" "\r\n" text "${text}")
     set(old_text "")

@@ -24,6 +24,9 @@ timeout 120 "$reuse" lint >"$work/lint.txt" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "reuse lint failed (status $status):
 $(cat "$work/lint.txt")"
 grep -q 'is compliant with version' "$work/lint.txt" || fail "reuse lint did not say compliant: $(cat "$work/lint.txt")"
+# A file whose own licence line reuse cannot read is skipped by it and
+# passes on the dep5's word alone.
+! grep 'ERROR' "$work/lint.txt" || fail "reuse lint could not read every file (above)"
 cmp LICENSE LICENSES/BSD-2-Clause.txt || fail "LICENSES/BSD-2-Clause.txt is not the text of LICENSE"
 
 # The patterns of the dep5's second paragraph (Files: continuation lines).
@@ -43,7 +46,11 @@ for file in $(find . -type f ! -path './LICENSES/*' ! -path './.reuse/*' | sed '
         case $file in $pattern) without_comment=yes ;; esac
     done
     [ "$without_comment" = yes ] && continue
+    # The tag searched for is no licence of this file's: reuse is told to
+    # skip the line.
+    # REUSE-IgnoreStart
     head -n 3 "$file" | grep -q 'SPDX-License-Identifier: ' || missing="$missing $file"
+    # REUSE-IgnoreEnd
 done
 [ -z "$missing" ] || fail "no SPDX-License-Identifier in the first lines of:$missing"
 echo "reuse lint: compliant; every file names its licence"
