@@ -94,12 +94,13 @@ function recordTrouble() {
 
 class DrillPage {
   // DRIVER: the engine's (see the openers below); SECONDS: the second the
-  // page's clock is pinned to, or null.
-  constructor(driver, seconds) {
+  // page's clock is pinned to, or null; BOUND: ms for each wait in the page.
+  constructor(driver, seconds, bound = STEP_BOUND) {
     this.driver = driver;
     this.engine = driver.engine;
     this.page = driver.page || null;     // puppeteer's page, for what only it can do
     this.seconds = seconds;
+    this.bound = bound;
     this.openedAt = nowInSeconds();
   }
 
@@ -114,7 +115,7 @@ class DrillPage {
   }
 
   // Waits, at most BOUND ms, until FN(ARG) is true in the page.
-  async waitFor(fn, arg, what, bound = STEP_BOUND) {
+  async waitFor(fn, arg, what, bound = this.bound) {
     try {
       await this.driver.waitFor(fn, arg, bound);
     } catch (error) {
@@ -268,14 +269,27 @@ class DrillPage {
 
 // ---- The engines' drivers.
 
+// Waits, at most TIMEOUT ms, until FN(ARG) is true in the page, asking
+// EVALUATE every 25 ms.
+async function pollInPage(evaluate, fn, arg, timeout) {
+  const deadline = Date.now() + timeout;
+  while (!(await evaluate(fn, arg))) {
+    if (Date.now() > deadline)
+      throw new Error('not within ' + timeout + ' ms');
+    await sleep(25);
+  }
+}
+
 // A puppeteer-core page (Chromium or Firefox) in a fresh context of
 // BROWSER, at URL: the page's clock pinned to SECONDS (unless null), its
 // window VIEWPORT, BEFORE(page) run before it loads; with ONLY_ITSELF every
-// request but the page's own is refused and recorded.
-async function openWithPuppeteer(engine, browser, url, { seconds = null, viewport, before, onlyItself = false } = {}) {
+// request but the page's own is refused and recorded; BOUND, in ms, bounds
+// each wait in the page.
+async function openWithPuppeteer(engine, browser, url,
+  { seconds = null, viewport, before, onlyItself = false, bound = STEP_BOUND } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  page.setDefaultTimeout(STEP_BOUND);
+  page.setDefaultTimeout(bound);
   if (viewport)
     await page.setViewport(viewport);
   const errors = [];
@@ -301,11 +315,12 @@ async function openWithPuppeteer(engine, browser, url, { seconds = null, viewpor
   await page.evaluateOnNewDocument(recordTrouble);
   if (before)
     await before(page);
-  await page.goto(url, { waitUntil: 'load', timeout: STEP_BOUND });
+  await page.goto(url, { waitUntil: 'load', timeout: bound });
   const driver = {
     engine, page,
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-    waitFor: (fn, arg, timeout) => page.waitForFunction(fn, { timeout }, arg),
+    waitFor: (fn, arg, timeout) => (engine === 'firefox' ? pollInPage((...a) => page.evaluate(...a), fn, arg, timeout)
+      : page.waitForFunction(fn, { timeout }, arg)),
     async press({ key, control, text }) {
       if (control)
         await page.keyboard.down('Control');
@@ -323,7 +338,7 @@ async function openWithPuppeteer(engine, browser, url, { seconds = null, viewpor
     requests: () => requests,
     close: () => context.close(),
   };
-  return new DrillPage(driver, seconds);
+  return new DrillPage(driver, seconds, bound);
 }
 
 // The page in Chromium (launchChromium in browsers.js). Its keypad's keys
@@ -354,14 +369,7 @@ async function openInWebKit(session, url) {
   const driver = {
     engine: 'webkit',
     evaluate: (fn, ...args) => session.evaluate(fn, ...args),
-    async waitFor(fn, arg, timeout) {
-      const deadline = Date.now() + timeout;
-      while (!(await session.evaluate(fn, arg))) {
-        if (Date.now() > deadline)
-          throw new Error('not within ' + timeout + ' ms');
-        await sleep(25);
-      }
-    },
+    waitFor: (fn, arg, timeout) => pollInPage((...a) => session.evaluate(...a), fn, arg, timeout),
     press({ key, control }) {
       const value = WEBDRIVER_KEYS[key] || key;
       const press = [{ type: 'keyDown', value }, { type: 'keyUp', value }];
