@@ -1,34 +1,53 @@
 // SPDX-License-Identifier: BSD-2-Clause
 //
-// A core of the browser tests in another engine than Chromium: Firefox,
-// driven by puppeteer-core over WebDriver BiDi, or WebKit (MiniBrowser under
-// WebKitWebDriver). A whole attempt by keyboard, the pause and the restart,
-// each compared byte for byte with the console build's terminal for the same
-// keys, and the page's screen, as a user reads it, with the lines that
-// terminal shows; the page's Content-Security-Policy enforced and never violated; and,
-// with `--tests keypad`, the page's keypad by taps where the engine's
-// automation can tap (Firefox).
+// The scenarios every engine runs, each written once over the page object
+// (drill_page.js): a whole attempt by keyboard, the pause and the restart,
+// each compared byte for byte with the console build's terminal for the
+// same keys, and the page's screen, as a user reads it, with the lines that
+// terminal shows; the page's Content-Security-Policy enforced and never
+// broken; and the page's keypad by taps. What only Chromium's DevTools
+// protocol lets a test do (a phone's touch screen and window sizes, an input
+// method, reduced motion, layout shifts), and the sessions typed ahead of
+// their questions, are in page_test.js.
 //
-// The page runs with its own clock here, since WebDriver classic cannot
-// change it before the page's scripts run: the test answers each question as
-// it shows, and then finds the second the drill was seeded with from the
-// questions asked, for the console build to be seeded alike.
+// Which engine runs which scenario, and why not where it does not:
 //
-//   node engines_test.js --engine firefox|webkit --browser FIREFOX_OR_MINIBROWSER
-//     [--driver WEBKITWEBDRIVER --xvfb XVFB] --tests core|keypad --page INDEX_HTML
+//   scenario                       chromium  firefox  webkit
+//   a whole attempt by keyboard       yes      yes      yes
+//   the restart after the end         yes      yes      yes
+//   the policy in force               yes      yes      yes
+//   the keypad by taps                yes      yes      no: WebKitGTK's WebDriver
+//                                                       turns touch input into
+//                                                       mouse events
+//
+// The scenarios answer each question as it shows, and find the second the
+// drill was seeded in from the questions it asked, for the console build to
+// be seeded alike: in Chromium and Firefox the page's clock is pinned to one
+// second before its scripts run, in WebKit (WebDriver classic has no way in
+// before them) the page keeps its own.
+//
+//   node engines_test.js --engine chromium|firefox|webkit
+//     --browser CHROMIUM_OR_FIREFOX_OR_MINIBROWSER [--driver WEBKITWEBDRIVER --xvfb XVFB]
+//     --tests core|keypad|core,keypad --page INDEX_HTML
 //     --reference TERMINAL_REFERENCE --program SHUMEZIMI --preload LIBRARIES
-//     --scratch DIR
+//     --scratch DIR [--pictures DIR]
+//
+// `--tests` names the parts to run: core (the first three) and keypad; with
+// `--pictures`, the whole attempt by keyboard and the keypad's scenario leave
+// their pictures there (screenshot.png, screenshot-phone.png), checked to be
+// no blank page.
 'use strict';
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const path = require('node:path');
 const { after, before, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const browsers = require('./browsers.js');
 const {
   readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questionsIn, secondOf, playOnConsole, withEndLine,
-  checkScreen: screenShows,
 } = require('./drill_session.js');
+const { openInChromium, openInFirefox, openInWebKit, TAP_TEXT } = require('./drill_page.js');
 
 // The options; WebKit also needs its WebDriver and an X server.
 function options() {
@@ -39,99 +58,26 @@ function options() {
 }
 
 const opts = options();
-const STEP_BOUND = 10000;            // for each wait in the page
+const parts = opts.tests.split(',');
+const SECONDS = 1766217600;          // the pinned clock, where the engine can pin it
 const TEST_BOUND = 90000;
+// The phone the keypad is tapped on where the engine can make one (Chromium).
+const PHONE = { width: 360, height: 640, isMobile: true, hasTouch: true };
+const DESKTOP = { width: 800, height: 600 };  // and the window of the README's picture
 
-// In the page: keeps every violation of its policy and every uncaught error,
-// for the test to read.
-function recordTrouble() {
-  window.shumezimiTrouble = [];
-  document.addEventListener('securitypolicyviolation', (event) =>
-    window.shumezimiTrouble.push('policy: ' + event.violatedDirective + ' ' + event.blockedURI));
-  window.addEventListener('error', (event) => window.shumezimiTrouble.push('error: ' + event.message));
-}
-
-// The keys of a step, one by one: Enter, Backspace, Ctrl-X as Control with a
-// letter, and other characters as themselves.
-function keysOf(text) {
-  return [...text].map((char) => {
-    if (char === KEYS.ENTER)
-      return { key: 'Enter' };
-    if (char === KEYS.BACKSPACE)
-      return { key: 'Backspace' };
-    if (char.charCodeAt(0) < 0x20)
-      return { key: String.fromCharCode(char.charCodeAt(0) + 0x60), control: true };
-    return { key: char };
-  });
-}
-
-// A tab in Firefox, through puppeteer-core: a fresh context for each page.
-async function firefoxTab(browser, url) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push('error: ' + error.message));
-  page.on('console', (message) => {
-    if (message.type() === 'error')
-      errors.push('console: ' + message.text());
-  });
-  await page.evaluateOnNewDocument(recordTrouble);
-  await page.goto(url, { waitUntil: 'load', timeout: STEP_BOUND });
-  return {
-    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-    async type(text) {
-      for (const { key, control } of keysOf(text)) {
-        if (control)
-          await page.keyboard.down('Control');
-        await page.keyboard.press(key);
-        if (control)
-          await page.keyboard.up('Control');
-      }
-    },
-    tap: (x, y) => page.touchscreen.tap(x, y),
-    errors: () => errors,
-    close: () => context.close(),
-  };
-}
-
-// WebDriver's codes for the keys that are no characters.
-const WEBDRIVER_KEYS = { Enter: '\uE007', Backspace: '\uE003', Control: '\uE009' };
-
-// The one window of a WebKit session, navigated to the page; its trouble is
-// recorded from the end of the load on, WebDriver classic having no way in
-// before that.
-async function webkitTab(session, url) {
-  await session.navigate(url);
-  await session.evaluate(recordTrouble);
-  return {
-    evaluate: (fn, ...args) => session.evaluate(fn, ...args),
-    async type(text) {
-      for (const { key, control } of keysOf(text)) {
-        const value = WEBDRIVER_KEYS[key] || key;
-        const press = [{ type: 'keyDown', value }, { type: 'keyUp', value }];
-        const ctrl = WEBDRIVER_KEYS.Control;
-        const actions = control ? [{ type: 'keyDown', value: ctrl }, ...press, { type: 'keyUp', value: ctrl }] : press;
-        await session.perform([{ type: 'key', id: 'keyboard', actions }]);
-      }
-    },
-    tap: () => { throw new Error('WebKitGTK\'s WebDriver gives no touch input'); },
-    errors: () => [],
-    close: async () => {},
-  };
-}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pageUrl = pathToFileURL(opts.page).href;
 
 let engine;
-let openTab;
 
 before(async () => {
   fs.rmSync(opts.scratch, { recursive: true, force: true });
-  if (opts.engine === 'firefox') {
+  if (opts.engine === 'chromium')
+    engine = await browsers.launchChromium(opts.browser, opts.scratch);
+  else if (opts.engine === 'firefox')
     engine = await browsers.launchFirefox(opts.browser, opts.scratch);
-    openTab = (url) => firefoxTab(engine, url);
-  } else {
+  else
     engine = await browsers.startWebKit(opts.driver, opts.browser, opts.scratch, opts.xvfb);
-    openTab = (url) => webkitTab(engine, url);
-  }
 });
 
 after(async () => {
@@ -139,23 +85,14 @@ after(async () => {
     await engine.close();
 });
 
-const pageUrl = pathToFileURL(opts.page).href;
-const pageStatus = (tab) => tab.evaluate(() => ({ ...window.shumezimiPage }));
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const nowInSeconds = () => Math.floor(Date.now() / 1000);
-
-// Waits until the drill has come to wait again (or ended) after the given
-// count of waits, and returns the page's status then.
-async function waitForDrill(tab, waits) {
-  const deadline = Date.now() + STEP_BOUND;
-  for (;;) {
-    const now = await tab.evaluate(() => window.shumezimiPage && { ...window.shumezimiPage });
-    if (now && now.waits > waits && ['line', 'key', 'ended'].includes(now.state))
-      return now;
-    if (Date.now() > deadline)
-      throw new Error('the drill did not wait again after ' + waits + ' waits; the page: ' + JSON.stringify(now));
-    await sleep(25);
-  }
+// The page, opened afresh; with TOUCH on a touch screen where the engine
+// makes one. In the puppeteer engines BEFORE(page) runs before it loads.
+function openPage({ touch = false, before: ahead } = {}) {
+  if (opts.engine === 'chromium')
+    return openInChromium(engine, pageUrl, { seconds: SECONDS, viewport: touch ? PHONE : DESKTOP, before: ahead });
+  if (opts.engine === 'firefox')
+    return openInFirefox(engine, pageUrl, { seconds: SECONDS, before: ahead });
+  return openInWebKit(engine, pageUrl);
 }
 
 // The question the drill waits on now, from the end of what it showed.
@@ -165,187 +102,246 @@ function currentQuestion(shown) {
   return { num: Number(match[1]), num2: Number(match[2]) };
 }
 
-// Plays one step after another, each given by STEP(status) once the drill
-// waits, with INPUT(tab, keys) typing it; returns the steps, where each was
-// typed in the drill's transcript (from BASE on), and the status after them.
-async function play(tab, from, base, stepCount, step, input) {
-  let now = await waitForDrill(tab, from);
-  const steps = [];
-  const marks = [];
-  for (let i = 0; i < stepCount; i++) {
-    assert.notEqual(now.state, 'ended', 'the drill ended before step ' + i);
-    const keys = step(now, i);
-    steps.push(keys);
-    marks.push(now.shown.length - base);
-    await input(tab, keys);
-    now = await waitForDrill(tab, now.waits);
-  }
-  return { steps, marks, now };
-}
+// The answer to the question shown: right for the first seven of an attempt.
+const answerFor = (record, i) => {
+  const q = currentQuestion(record.shown);
+  return String(q.num * q.num2 + (i < 7 ? 0 : 1));
+};
 
-// The console build's terminal for the same steps, seeded in the second the
-// page's drill was, found among FROM..TO from the questions it asked.
-async function consoleFor(transcript, from, to, steps, marks) {
+// The console build's terminal for the same steps, seeded in the second
+// the page's drill was, found from the questions its TRANSCRIPT asked.
+async function consoleFor(drill, transcript, steps, marks) {
+  const [from, to] = drill.seedRange();
   const seconds = secondOf(questionsIn(transcript), from, to);
   assert.ok(seconds !== null, 'no second from ' + from + ' to ' + to + ' asks the questions ' +
     JSON.stringify(questionsIn(transcript)));
   return playOnConsole(opts, seconds, steps, marks);
 }
 
-// Closes the tab, failing on anything the page reported or its policy blocked.
-async function closeTab(tab) {
-  const trouble = (await tab.evaluate(() => window.shumezimiTrouble)).concat(tab.errors());
-  await tab.close();
-  assert.deepEqual(trouble, [], 'the page reported errors or broke its policy');
-}
-
-// The answer to a question: right for the first seven of an attempt.
-const answerFor = (status, i) => {
-  const q = currentQuestion(status.shown);
-  return String(q.num * q.num2 + (i < 7 ? 0 : 1));
-};
-const typing = (tab, keys) => tab.type(keys);
-
-// Checks the page's screen against the bytes SHOWN (drill_session.js).
-const checkScreen = (tab, shown) => screenShows((fn) => tab.evaluate(fn), shown);
-
-// A whole attempt played by INPUT, the reply "1", the pause held 400 ms and
-// ended by PAUSE_KEY: the page's transcript must be the console's, then the
-// end line NOTICE, and its screen show the same.
-async function wholeAttempt(tab, input, answer, pauseKey, notice = END_NOTICE) {
-  const from = nowInSeconds() - 1;
-  const played = await play(tab, 0, 0, 11,
-    (status, i) => (i < 10 ? answer(status, i) : '1' + KEYS.ENTER), input);
-  const paused = played.now;
+// A whole attempt played BY 'type' or 'tap' from the record FROM on, with
+// ANSWER(record, i) for each question, the reply "1", the pause held 400 ms
+// and ended by PAUSE_KEY: the page's transcript must be the console's, then
+// the end line NOTICE, and its screen show the same. Returns the record then.
+async function wholeAttempt(drill, by, answer, pauseKey, notice, from = { waits: 0 }) {
+  const played = await drill.play((record, i) => (i < 10 ? answer(record, i) : '1' + KEYS.ENTER), from,
+    { by, count: 11 });
+  const paused = played.status;
   assert.equal(paused.state, 'key', 'the drill does not wait for the pause key');
   assert.ok(paused.shown.endsWith('\r\nFaliminderit!\r\nPress any key to continue . . . '),
     'no pause prompt at the end of ' + JSON.stringify(paused.shown.slice(-120)));
   assert.ok(paused.shown.includes('\r\n7 prej 10 4 \r\n'), 'no score line for seven right answers');
+  // The pause waits for a key: nothing comes without one.
   await sleep(400);
-  const waiting = await pageStatus(tab);
+  const waiting = await drill.record();
   assert.equal(waiting.state, 'key', 'the pause ended without a key');
   assert.equal(waiting.shown, paused.shown, 'the page wrote during the pause');
-  await input(tab, pauseKey);
-  const ended = await waitForDrill(tab, waiting.waits);
-  assert.equal(ended.state, 'ended');
+  assert.ok((await drill.screen()).lines.includes('7 prej 10 4'), 'the score line is not on the screen');
+  // One key, not echoed, no Enter.
+  await (by === 'tap' ? drill.tap(pauseKey) : drill.type(pauseKey));
+  const ended = await drill.waitForTurn(waiting.waits, 'ended');
   assert.equal(ended.shown, paused.shown + '\r\n' + notice);
-  const reference = await consoleFor(ended.shown, from, nowInSeconds(), played.steps.concat(['x']),
+  const reference = await consoleFor(drill, ended.shown, played.steps.concat([pauseKey]),
     played.marks.concat([paused.shown.length]));
   assert.equal(reference.ending, 'exit 0');
   assert.equal(ended.shown, withEndLine(reference.shown, notice));
-  await checkScreen(tab, ended.shown);
+  await drill.checkScreen(ended.shown);
   return ended;
 }
 
-if (opts.tests === 'core') {
-  test('a whole attempt by keyboard, the score line, the pause and the end line, as on the console',
-    { timeout: TEST_BOUND }, async () => {
-      const tab = await openTab(pageUrl);
-      await wholeAttempt(tab, typing, (status, i) => answerFor(status, i) + KEYS.ENTER, 'x');
-      await closeTab(tab);
-    });
+// Waits until the answer field has the focus, as it takes it once the page
+// has shown its first question.
+const focusTaken = (drill) => drill.waitFor(() => document.activeElement !== null &&
+  document.activeElement.id === 'answer', undefined, 'the answer field\'s focus');
 
-  test('after the end only Enter starts a new drill, from a fresh program', { timeout: TEST_BOUND }, async () => {
-    const tab = await openTab(pageUrl);
-    const right = (status) => answerFor(status, 0) + KEYS.ENTER;
-    let from = nowInSeconds() - 1;
-    const first = await play(tab, 0, 0, 2, (status, i) => (i === 0 ? right(status) : KEYS.CTRL_D), typing);
-    assert.equal(first.now.state, 'ended');
-    const reference = await consoleFor(first.now.shown, from, nowInSeconds(), first.steps, first.marks);
-    assert.equal(first.now.shown, withEndLine(reference.shown));
-    await checkScreen(tab, first.now.shown);
-    assert.equal(first.now.drills, 1);
-
-    // Other keys do nothing, not even an echo.
-    await tab.type('5x ' + KEYS.CTRL_D + KEYS.BACKSPACE);
-    await sleep(300);
-    const still = await pageStatus(tab);
-    assert.equal(still.state, 'ended');
-    assert.equal(still.shown, first.now.shown);
-    assert.equal(still.drills, 1);
-
-    // Enter starts the next drill below the end line: the page's record of
-    // the first drill ends with the Enter's line end, and the record of the
-    // second holds that drill alone.
-    from = nowInSeconds() - 1;
-    await tab.type(KEYS.ENTER);
-    const second = await play(tab, still.waits, 0, 2,
-      (status, i) => (i === 0 ? answerFor(status, 9) + KEYS.ENTER : KEYS.CTRL_D), typing);
-    assert.equal(second.now.drills, 2);
-    assert.equal(second.now.previous, still.shown + '\r\n', 'the first drill\'s record does not end with the Enter');
-    const transcript = second.now.shown;
-    assert.ok(transcript.startsWith('Zgjidhe :\r\n'), 'the new drill does not begin with its first question');
-    const again = await consoleFor(transcript, from, nowInSeconds(), second.steps, second.marks);
-    assert.equal(transcript, withEndLine(again.shown));
-    await checkScreen(tab, second.now.previous + transcript);
-    await closeTab(tab);
-  });
-
-  test('the policy is in force: an inline script it does not list does not run', { timeout: TEST_BOUND }, async () => {
-    const tab = await openTab(pageUrl);
-    await waitForDrill(tab, 0);
-    const outcome = await tab.evaluate(async () => {
-      const script = document.createElement('script');
-      script.textContent = 'window.unlistedScriptRan = true;';
-      document.body.appendChild(script);
-      await new Promise((resolve) => setTimeout(resolve, 200));
-      return { ran: window.unlistedScriptRan === true, trouble: window.shumezimiTrouble.splice(0) };
-    });
-    assert.equal(outcome.ran, false, 'a script not in the policy ran');
-    assert.equal(outcome.trouble.length, 1, 'one violation expected, came: ' + JSON.stringify(outcome.trouble));
-    assert.match(outcome.trouble[0], /^policy: script-src/);
-    // Firefox reports the blocked script as an error of the page too.
-    const others = tab.errors().filter((error) => !error.includes('Content-Security-Policy'));
-    await tab.close();
-    assert.deepEqual(others, [], 'the page reported errors');
-  });
-}
-
-// The keypad's buttons by their accessible names (an aria-label, else the
-// text), with the centre of each, or the buttons found if they are not the
-// twelve keys.
-function findKeypad() {
-  const names = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Fshi', 'Dergo'];
-  const found = {};
-  const seen = [];
-  for (const button of document.querySelectorAll('button')) {
-    const name = (button.getAttribute('aria-label') || button.textContent).trim();
-    const box = button.getBoundingClientRect();
-    seen.push(name);
-    if (names.includes(name) && box.width > 0 && box.height > 0)
-      found[name] = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+// In the page: the size of the PNG picture DATA (base64), and how many of
+// its pixels are light and how many differ from the background.
+async function pictureSeen(data) {
+  const image = new Image();
+  image.src = 'data:image/png;base64,' + data;
+  await image.decode();
+  const canvas = document.createElement('canvas');
+  canvas.width = image.width;
+  canvas.height = image.height;
+  const context = canvas.getContext('2d');
+  context.drawImage(image, 0, 0);
+  const pixels = context.getImageData(0, 0, image.width, image.height).data;
+  const background = pixels.slice(pixels.length - 4 * Math.floor(image.width / 2), pixels.length - 4 * Math.floor(image.width / 2) + 3);
+  let bright = 0;
+  let differing = 0;
+  for (let i = 0; i < pixels.length; i += 4) {
+    const sum = pixels[i] + pixels[i + 1] + pixels[i + 2];
+    if (sum > 600)
+      bright += 1;
+    if (Math.abs(pixels[i] - background[0]) + Math.abs(pixels[i + 1] - background[1]) + Math.abs(pixels[i + 2] - background[2]) > 60)
+      differing += 1;
   }
-  return Object.keys(found).length === names.length ? { keys: found } : { seen };
+  return { width: image.width, height: image.height, bright, differing };
 }
 
-if (opts.tests === 'keypad') {
-  test('the keypad by taps: a whole attempt, Fshi, the pause and Dergo to start again', { timeout: TEST_BOUND }, async () => {
-    const tab = await openTab(pageUrl);
-    await waitForDrill(tab, 0);
-    const text = await tab.evaluate(() => {
-      const box = document.getElementById('drill').getBoundingClientRect();
-      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-    });
-    await tab.tap(text.x, text.y);
-    let keypad = { seen: [] };
-    for (const deadline = Date.now() + STEP_BOUND; !keypad.keys && Date.now() < deadline; await sleep(50))
-      keypad = await tab.evaluate(findKeypad);
-    assert.ok(keypad.keys, 'after a touch the page shows no keypad of twelve buttons named 0 to 9, ' +
-      '"Fshi" and "Dergo"; the buttons there: ' + JSON.stringify(keypad.seen));
-    const byTaps = async (t, keys) => {
-      for (const char of keys) {
-        const name = char === KEYS.ENTER ? 'Dergo' : char === KEYS.BACKSPACE ? 'Fshi' : char;
-        await t.tap(keypad.keys[name].x, keypad.keys[name].y);
-      }
-    };
-    // The first answer has a digit too many, erased with Fshi.
-    const answer = (status, i) => answerFor(status, i) + (i === 0 ? '5' + KEYS.BACKSPACE : '') + KEYS.ENTER;
-    const ended = await wholeAttempt(tab, byTaps, answer, '5', TOUCH_END_NOTICE);
-    await byTaps(tab, KEYS.ENTER);
-    const next = await waitForDrill(tab, ended.waits);
-    assert.equal(next.drills, 2, 'Dergo after the end line started no new drill');
-    assert.equal(next.previous, ended.shown + '\r\n', 'the first drill\'s record does not end with the line end of Dergo');
-    assert.ok(next.shown.startsWith('Zgjidhe :\r\n'), 'the new drill does not begin with its first question');
-    await closeTab(tab);
+async function wholeAttemptByKeyboard() {
+  const drill = await openPage();
+  // The answer field has the focus from the start, and the drill's text is
+  // in the DOM, for a screen reader too: in the page's log.
+  await drill.waitForTurn(0, 'line');
+  await focusTaken(drill);
+  await drill.waitFor(() => {
+    const log = document.querySelector('[role="log"]');
+    return log !== null && /Zgjidhe :/.test(log.textContent) && /\d here \d =/.test(log.textContent);
+  }, undefined, 'the first question in the log');
+  assert.equal(await drill.evaluate(() => document.title), 'shumezimi - ushtrime me tabelen e shumezimit');
+  await wholeAttempt(drill, 'type', (record, i) => answerFor(record, i) + KEYS.ENTER, 'x', END_NOTICE);
+  assert.equal(await drill.lastLogEntry(), 'Ushtrimi mbaroi. Shtyp Enter per ta nisur perseri.');
+  // The picture for the README, checked to be no blank page.
+  if (opts.pictures) {
+    const file = path.join(opts.pictures, 'screenshot.png');
+    await drill.screenshot(file);
+    const blank = await drill.evaluate(pictureSeen, fs.readFileSync(file).toString('base64'));
+    assert.equal(blank.width, 800);
+    assert.equal(blank.height, 600);
+    const share = blank.differing / (blank.width * blank.height);
+    assert.ok(share > 0.01 && share < 0.5, 'the screenshot looks blank: ' + JSON.stringify(blank));
+    assert.ok(blank.bright > 1000, 'no light text in the screenshot: ' + JSON.stringify(blank));
+  }
+  await drill.close();
+}
+
+async function restart() {
+  const drill = await openPage();
+  const first = await drill.play((record, i) => (i === 0 ? answerFor(record, 0) + KEYS.ENTER : KEYS.CTRL_D),
+    { waits: 0 }, { count: 2 });
+  assert.equal(first.status.state, 'ended');
+  const reference = await consoleFor(drill, first.shown, first.steps, first.marks);
+  assert.equal(reference.ending, 'exit 0');
+  assert.equal(first.shown, withEndLine(reference.shown));
+  await drill.checkScreen(first.shown);
+  assert.equal(first.status.drills, 1);
+
+  // Other keys do nothing, not even an echo.
+  await drill.type('5x ' + KEYS.CTRL_D + KEYS.BACKSPACE);
+  await sleep(300);
+  const still = await drill.record();
+  assert.equal(still.state, 'ended');
+  assert.equal(still.shown, first.shown);
+  assert.equal(still.drills, 1);
+
+  // Enter starts the next drill below the end line, from a fresh program:
+  // it reads input anew although the first one saw end of input. The
+  // page's record of the first drill ends with the Enter's line end, and
+  // the record of the second holds that drill alone.
+  await drill.type(KEYS.ENTER);
+  const second = await drill.play((record, i) => [answerFor(record, 9) + KEYS.ENTER,
+    answerFor(record, 0) + KEYS.ENTER, KEYS.CTRL_D][i], still, { count: 3 });
+  assert.equal(second.status.drills, 2);
+  assert.equal(second.status.previous, still.shown + '\r\n', 'the first drill\'s record does not end with the Enter');
+  const transcript = second.shown;
+  assert.ok(transcript.startsWith('Zgjidhe :\r\n'), 'the new drill does not begin with its first question');
+  // Seeded in the same second, where the clock is pinned, it asks the same questions.
+  if (drill.seconds !== null)
+    assert.deepEqual(questionsIn(transcript)[0], questionsIn(first.shown)[0], 'the second drill asks other questions');
+  const again = await consoleFor(drill, transcript, second.steps, second.marks);
+  assert.equal(transcript, withEndLine(again.shown));
+  await drill.checkScreen(second.status.previous + transcript);
+  await drill.close();
+}
+
+async function policyInForce() {
+  const drill = await openPage();
+  await drill.waitForTurn(0);
+  const outcome = await drill.evaluate(async () => {
+    const script = document.createElement('script');
+    script.textContent = 'window.unlistedScriptRan = true;';
+    document.body.appendChild(script);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    return { ran: window.unlistedScriptRan === true, trouble: window.shumezimiTrouble.splice(0) };
   });
+  assert.equal(outcome.ran, false, 'a script not in the policy ran');
+  assert.equal(outcome.trouble.length, 1, 'one violation expected, came: ' + JSON.stringify(outcome.trouble));
+  assert.match(outcome.trouble[0], /^policy: script-src/);
+  // Chromium and Firefox report the blocked script on the console too.
+  const others = drill.errors().filter((error) => !/Content[- ]Security[- ]Policy/i.test(error));
+  await drill.close({ check: false });
+  assert.deepEqual(others, [], 'the page reported errors');
+}
+
+async function keypadByTaps() {
+  // The field's input mode when it first takes the focus: "none" already,
+  // or the system's keyboard would open over the keypad.
+  const modeAtFocus = (page) => page.evaluateOnNewDocument(() => document.addEventListener('focusin', (event) => {
+    if (event.target.id === 'answer' && !('modeAtFocus' in window))
+      window.modeAtFocus = event.target.getAttribute('inputmode');
+  }));
+  const drill = await openPage({ touch: true, before: modeAtFocus });
+  await drill.waitForTurn(0, 'line');
+  await focusTaken(drill);
+  assert.equal(await drill.evaluate(() => window.modeAtFocus), 'none');
+  // A tap on the drill's text gives the answer field the focus back, and
+  // shows the keypad on any screen.
+  await drill.evaluate(() => document.activeElement.blur());
+  assert.ok(!(await drill.hasFocus()));
+  await drill.tap(TAP_TEXT);
+  await focusTaken(drill);
+  await drill.keypadShows();
+
+  // The first answer after a digit erased with Fshi; the pause ended by a digit.
+  const answer = (record, i) => (i === 0 ? '9' + KEYS.BACKSPACE : '') + answerFor(record, i) + KEYS.ENTER;
+  const ended = await wholeAttempt(drill, 'tap', answer, '5', TOUCH_END_NOTICE);
+  assert.ok(await drill.hasFocus(), 'a tap on the keypad took the focus from the answer field');
+  // The end notice names the keypad's send key as it shows.
+  assert.ok((await drill.screen()).lines.includes('[Shtyp \u21b5 Dergo per ta nisur perseri.]'));
+  assert.equal(await drill.lastLogEntry(), 'Ushtrimi mbaroi. Shtyp Dergo per ta nisur perseri.');
+
+  // The picture for the README, the last key no longer shown pressed
+  // (after a tap elsewhere and two frames).
+  await drill.tap(TAP_TEXT);
+  assert.equal((await drill.record()).shown, ended.shown, 'a tap on the text after the end did something');
+  if (opts.pictures) {
+    await drill.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await drill.screenshot(path.join(opts.pictures, 'screenshot-phone.png'));
+  }
+
+  // Dergo starts the next drill; rapid taps are neither lost nor doubled;
+  // a tap on the text is the pause's key.
+  await drill.tap(KEYS.ENTER);
+  const rapid = '1234567890' + KEYS.BACKSPACE.repeat(10);
+  const answerAgain = (record, i) => (i === 0 ? rapid + answerFor(record, 0) : answerFor(record, 9)) + KEYS.ENTER;
+  const next = await drill.waitForTurn(ended.waits, 'line');
+  const question = next.shown;
+  const first = answerFor(next, 0);
+  const again = await secondAttemptByTaps(drill, answerAgain, ended);
+  assert.equal(again.drills, 2, 'Dergo after the end line started no new drill');
+  assert.equal(again.previous, ended.shown + '\r\n', 'the first drill\'s record does not end with the line end of Dergo');
+  assert.ok(again.shown.startsWith(question + '1234567890' + '\b \b'.repeat(10) + first + '\r\n'),
+    JSON.stringify(again.shown.slice(0, 120)));
+  await drill.checkScreen(again.previous + again.shown);
+  await drill.close();
+}
+
+// The second attempt of the keypad's scenario: all but the first answer
+// wrong, the reply "1" and a tap on the text as the pause's key, compared
+// with the console.
+async function secondAttemptByTaps(drill, answer, from) {
+  const played = await drill.play((record, i) => (i < 10 ? answer(record, i) : i === 10 ? '1' + KEYS.ENTER : TAP_TEXT),
+    from, { by: 'tap', count: 12 });
+  assert.equal(played.status.state, 'ended');
+  const reference = await consoleFor(drill, played.shown, played.steps, played.marks);
+  assert.equal(reference.ending, 'exit 0');
+  assert.equal(played.shown, withEndLine(reference.shown, TOUCH_END_NOTICE));
+  return played.status;
+}
+
+// Each scenario, its part, and the engines that run it (the table above).
+const SCENARIOS = [
+  { part: 'core', name: 'a whole attempt by keyboard, the score line, the pause and the end line, as on the console',
+    run: wholeAttemptByKeyboard },
+  { part: 'core', name: 'after the end only Enter starts a new drill, from a fresh program', run: restart },
+  { part: 'core', name: 'the policy is in force: an inline script it does not list does not run', run: policyInForce },
+  { part: 'keypad', name: 'the keypad by taps: a whole attempt, Fshi, the pause, Dergo to start again and rapid taps',
+    run: keypadByTaps, without: { webkit: 'WebKitGTK\'s WebDriver turns touch input into mouse events' } },
+];
+
+for (const scenario of SCENARIOS) {
+  if (!parts.includes(scenario.part))
+    continue;
+  const why = scenario.without && scenario.without[opts.engine];
+  test(scenario.name, { timeout: TEST_BOUND, skip: why || false }, scenario.run);
 }

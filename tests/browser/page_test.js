@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: BSD-2-Clause
 //
-// The web page in headless Chromium, driven with puppeteer-core. Each session
-// is typed into the page key by key, and what the page records that it
-// showed is compared byte for byte with what a pseudo-terminal shows when the
-// same keys are typed to the console build (terminal_reference), with the
-// clock pinned to the same second on both sides and the console build given
-// the page's generator; the page's screen, read as a user sees its text, is
-// compared with the lines a terminal shows for those bytes. Every wait is
-// bounded.
+// The web page in headless Chromium, in what the scenarios every engine
+// runs (engines_test.js: a whole attempt by keyboard, the restart, the
+// policy, the keypad by taps) leave to it: sessions typed ahead of their
+// questions, the clock pinned to one second so that they are known; touch
+// emulation, window sizes and the browser's text size; an input method,
+// reduced motion and layout shifts; the pause timed by the page's own
+// clock; and the page over http from a served site. Both drive the page
+// through drill_page.js's page object. Each session is typed into the page
+// key by key, and what the page records that it showed is compared byte for
+// byte with what a pseudo-terminal shows when the same keys are typed to the
+// console build (terminal_reference), with the clock pinned to the same
+// second on both sides and the console build given the page's generator;
+// the page's screen, read as a user sees its text, is compared with the
+// lines a terminal shows for those bytes. Every wait is bounded.
 //
 //   node page_test.js --page INDEX_HTML --chromium CHROMIUM
 //     --reference TERMINAL_REFERENCE --program SHUMEZIMI --preload LIBRARIES
-//     --screenshot PNG --scratch DIR
+//     --pictures DIR --scratch DIR
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -21,11 +27,11 @@ const { after, before, describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const browsers = require('./browsers.js');
 const {
-  readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questions, playOnConsole, withEndLine, readScreen,
-  checkScreen: screenShows,
+  readOptions, END_NOTICE, KEYS, questions, playOnConsole, withEndLine,
 } = require('./drill_session.js');
+const { openInChromium, pasted, keysOf, ARROW_UP, KEYPAD_KEYS } = require('./drill_page.js');
 
-const opts = readOptions(['page', 'chromium', 'reference', 'program', 'preload', 'screenshot', 'scratch']);
+const opts = readOptions(['page', 'chromium', 'reference', 'program', 'preload', 'pictures', 'scratch']);
 const SECONDS = 1766217600;          // the pinned clock, in whole seconds
 const STEP_BOUND = 5000;             // for each wait in the page
 const TEST_BOUND = 60000;
@@ -35,7 +41,7 @@ const right = (i) => String(QUESTIONS[i].product);
 const wrong = (i) => String(QUESTIONS[i].product + 1);
 
 // Keys, written as the bytes the terminal sends for them: those every browser
-// test types, and the other controls and an arrow key, which only this one does.
+// test types, and the other controls, which only this one does.
 const { ENTER, BACKSPACE, CTRL_C, CTRL_D } = KEYS;
 const CTRL_U = '\x15';
 const CTRL_BACKSLASH = '\x1c';
@@ -46,68 +52,8 @@ const CTRL_S = '\x13';
 const CTRL_W = '\x17';
 const CTRL_Z = '\x1a';
 const CTRL_UNDERSCORE = '\x1f';
-const ARROW_UP = '\x1b[A';
 
-// A step pasted into the page instead of typed (a tab, a long line): the
-// console build still gets its keys one at a time. A step may also be a list
-// of parts, typed and pasted in turn.
-const pasted = (text) => ({ paste: text });
-const keysOf = (step) => (Array.isArray(step) ? step.map(keysOf).join('') : typeof step === 'string' ? step : step.paste);
-
-// Pastes text into the page's answer field, as the browser does on Ctrl-V.
-async function paste(page, text) {
-  await page.evaluate((data) => {
-    const transfer = new DataTransfer();
-    transfer.setData('text/plain', data);
-    document.getElementById('answer')
-      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
-  }, text);
-}
-
-// Presses the keys of one step in the page, one at a time; Tab, which moves
-// the focus on a page, comes in a paste.
-async function typeKeys(page, step) {
-  if (Array.isArray(step)) {
-    for (const part of step)
-      await typeKeys(page, part);
-    return;
-  }
-  if (typeof step !== 'string') {
-    await paste(page, step.paste);
-    return;
-  }
-  const keys = step;
-  for (let at = 0; at < keys.length;) {
-    if (keys.startsWith(ARROW_UP, at)) {
-      await page.keyboard.press('ArrowUp');
-      at += ARROW_UP.length;
-      continue;
-    }
-    const char = String.fromCodePoint(keys.codePointAt(at));
-    at += char.length;
-    const code = char.charCodeAt(0);
-    if (char === ENTER) {
-      await page.keyboard.press('Enter');
-    } else if (char === BACKSPACE) {
-      await page.keyboard.press('Backspace');
-    } else if (char === '\t') {
-      await paste(page, '\t');
-    } else if (code < 0x20) {
-      await page.keyboard.down('Control');
-      await page.keyboard.press(String.fromCharCode(code + 0x40).toLowerCase());
-      await page.keyboard.up('Control');
-    } else {
-      await page.keyboard.type(char);
-    }
-  }
-}
-
-const pageStatus = (page) =>
-  page.evaluate(() => ({ ...window.shumezimiPage }));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-const isAnswerFocused = (page) => page.evaluate(() =>
-  document.activeElement !== null && document.activeElement.id === 'answer');
 
 // Waits until the answer field has the focus, as it takes it once the page
 // has shown its first question.
@@ -119,37 +65,8 @@ const waitForScreen = (page, text) => page.waitForFunction(
   (t) => document.getElementById('screen').textContent.replaceAll('\u00a0', ' ').includes(t),
   { timeout: STEP_BOUND }, text);
 
-// The screen reader's last line.
-const lastLogEntry = (page) => page.$eval('[role="log"]', (log) => log.lastElementChild.textContent);
-
 // The screen's font size, in CSS px.
 const fontPx = (page) => page.$eval('#screen', (element) => parseFloat(getComputedStyle(element).fontSize));
-
-// Waits until the drill has come to wait again (or ended) after the given
-// count of waits.
-async function waitForDrill(page, waits) {
-  await page.waitForFunction(
-    (w) => window.shumezimiPage && window.shumezimiPage.waits > w &&
-      ['line', 'key', 'ended'].includes(window.shumezimiPage.state),
-    { timeout: STEP_BOUND }, waits);
-  return pageStatus(page);
-}
-
-// Plays the steps in the page's current drill, each once the drill waits, and
-// returns what the page showed from the drill's start, and where each
-// step was typed.
-async function playOnPage(page, steps, from, type = typeKeys) {
-  let now = await waitForDrill(page, from.waits);
-  const base = from.shown;
-  const marks = [];
-  for (const keys of steps) {
-    assert.notEqual(now.state, 'ended', 'the drill ended before the keys ' + JSON.stringify(keys));
-    marks.push(now.shown.length - base);
-    await type(page, keys);
-    now = await waitForDrill(page, now.waits);
-  }
-  return { shown: now.shown.slice(base), marks, status: now };
-}
 
 // What the console build shows on a terminal for the same steps, typed when
 // it has shown as much as the page had; a pasted step is typed key by key.
@@ -161,59 +78,25 @@ let browser;
 let server;
 let httpUrl;
 
-// Opens the page in a fresh context with the clock pinned; every request but
-// the page itself is refused and recorded, and so are the page's errors.
-async function openPage(url, viewport = { width: 800, height: 600 }, { before } = {}) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(STEP_BOUND);
-  await page.setViewport(viewport);
-  const trouble = { requests: [], errors: [] };
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    if (request.url() === url || request.url().startsWith('data:')) {
-      request.continue();
-    } else {
-      trouble.requests.push(request.url());
-      request.abort();
-    }
-  });
-  page.on('pageerror', (error) => trouble.errors.push(error.message));
-  page.on('console', (message) => {
-    if (message.type() === 'error')
-      trouble.errors.push(message.text());
-  });
-  await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, SECONDS * 1000 + 250);
-  // Anything the page's Content-Security-Policy blocks is one of its errors.
-  await page.evaluateOnNewDocument(() => document.addEventListener('securitypolicyviolation', (event) =>
-    console.error('securitypolicyviolation: ' + event.violatedDirective + ' ' + event.blockedURI)));
-  if (before)
-    await before(page);
-  await page.goto(url, { waitUntil: 'load', timeout: STEP_BOUND });
-  return { page, context, trouble };
+// The page (drill_page.js) in a fresh context with the clock pinned, its
+// puppeteer page as `page`; every request but the page itself is refused
+// and recorded, and so are the page's errors.
+function openPage(url, viewport = { width: 800, height: 600 }, { before } = {}) {
+  return openInChromium(browser, url, { seconds: SECONDS, viewport, before, bound: STEP_BOUND });
 }
-
-async function closePage({ context, trouble }) {
-  await context.close();
-  assert.deepEqual(trouble.requests, [], 'the page asked for something besides itself');
-  assert.deepEqual(trouble.errors, [], 'the page reported errors');
-}
-
-// Checks the page's screen against the bytes SHOWN (drill_session.js).
-const checkScreen = (page, shown) => screenShows((fn) => page.evaluate(fn), shown);
 
 // Plays a whole drill from the page's start on the page and on the console
 // build, and checks that the page showed exactly what the terminal showed,
 // then the end line, on its record and on its screen. Returns both.
 // The console can be given other keys (those before an interrupt only: its
 // terminal would echo the rest).
-async function compareSession(page, steps, expectedEnding, consoleSteps = steps) {
-  const played = await playOnPage(page, steps, { shown: 0, waits: 0 });
+async function compareSession(drill, steps, expectedEnding, consoleSteps = steps) {
+  const played = await drill.play(steps);
   const reference = await consoleFor(consoleSteps, played.marks);
   assert.equal(played.status.state, 'ended', 'the drill did not end');
   assert.equal(reference.ending, expectedEnding);
   assert.equal(played.shown, withEndLine(reference.shown));
-  await checkScreen(page, played.shown);
+  await drill.checkScreen(played.shown);
   return { played, reference };
 }
 
@@ -243,90 +126,6 @@ const answers = (rightOnes) => QUESTIONS.map((q, i) => (rightOnes.has(i) ? right
 const FIRST_SEVEN = new Set([0, 1, 2, 3, 4, 5, 6]);
 
 describe('the page', { timeout: 4 * TEST_BOUND }, () => {
-  test('a full attempt with right and wrong answers, the score line, the pause and the end line',
-    { timeout: TEST_BOUND }, async () => {
-      const opened = await openPage(httpUrl);
-      const { page } = opened;
-
-      // The answer field has the focus from the start, and the drill's text
-      // is in the DOM, for a screen reader too: in the page's log.
-      await waitForDrill(page, 0);
-      await focusTaken(page);
-      await page.waitForFunction(() => {
-        const log = document.querySelector('[role="log"]');
-        return log !== null && /Zgjidhe :/.test(log.textContent) && /\d here \d =/.test(log.textContent);
-      }, { timeout: STEP_BOUND });
-
-      assert.equal(await page.title(), 'shumezimi - ushtrime me tabelen e shumezimit');
-
-      const steps = answers(FIRST_SEVEN).map((a) => a + ENTER).concat(['1' + ENTER]);
-      const played = await playOnPage(page, steps, { shown: 0, waits: 0 });
-      assert.ok(played.shown.includes('\r\n7 prej 10 4 \r\n'), 'no score line for seven right answers');
-      assert.ok(played.shown.endsWith('\r\nFaliminderit!\r\nPress any key to continue . . . '));
-      assert.equal(played.status.state, 'key');
-
-      // The pause waits for a key: nothing comes without one.
-      await new Promise((resolve) => setTimeout(resolve, 400));
-      const waiting = await pageStatus(page);
-      assert.equal(waiting.state, 'key');
-      assert.equal(waiting.shown, played.shown);
-      assert.ok((await page.evaluate(readScreen)).lines.includes('7 prej 10 4'), 'the score line is not on the screen');
-
-      // One key, not echoed, no Enter.
-      await typeKeys(page, 'x');
-      const ended = await waitForDrill(page, waiting.waits);
-      assert.equal(ended.state, 'ended');
-      assert.equal(ended.shown, played.shown + '\r\n' + END_NOTICE);
-
-      const reference = await consoleFor(steps.concat(['x']), played.marks.concat([played.shown.length]));
-      assert.equal(reference.ending, 'exit 0');
-      assert.equal(ended.shown, withEndLine(reference.shown));
-      await checkScreen(page, ended.shown);
-      assert.equal(await lastLogEntry(page), 'Ushtrimi mbaroi. Shtyp Enter per ta nisur perseri.');
-
-      // A picture of the finished attempt, checked to be no blank page.
-      await page.screenshot({ path: opts.screenshot });
-      const picture = fs.readFileSync(opts.screenshot).toString('base64');
-      const blank = await page.evaluate(async (data) => {
-        const image = new Image();
-        image.src = 'data:image/png;base64,' + data;
-        await image.decode();
-        const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const context = canvas.getContext('2d');
-        context.drawImage(image, 0, 0);
-        const pixels = context.getImageData(0, 0, image.width, image.height).data;
-        const background = pixels.slice(pixels.length - 4 * Math.floor(image.width / 2), pixels.length - 4 * Math.floor(image.width / 2) + 3);
-        let bright = 0;
-        let differing = 0;
-        for (let i = 0; i < pixels.length; i += 4) {
-          const sum = pixels[i] + pixels[i + 1] + pixels[i + 2];
-          if (sum > 600)
-            bright += 1;
-          if (Math.abs(pixels[i] - background[0]) + Math.abs(pixels[i + 1] - background[1]) + Math.abs(pixels[i + 2] - background[2]) > 60)
-            differing += 1;
-        }
-        return { width: image.width, height: image.height, bright, differing };
-      }, picture);
-      assert.equal(blank.width, 800);
-      assert.equal(blank.height, 600);
-      const share = blank.differing / (blank.width * blank.height);
-      assert.ok(share > 0.01 && share < 0.5, 'the screenshot looks blank: ' + JSON.stringify(blank));
-      assert.ok(blank.bright > 1000, 'no light text in the screenshot: ' + JSON.stringify(blank));
-
-      // A tap on the drill's text, as on a touch screen, gives the answer
-      // field the focus back (after the picture, which shows the page as on a
-      // desktop: a touch brings up the keypad).
-      await page.evaluate(() => document.activeElement.blur());
-      assert.ok(!(await isAnswerFocused(page)));
-      const box = await (await page.$('#drill')).boundingBox();
-      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-      await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'answer',
-        { timeout: STEP_BOUND });
-      await closePage(opened);
-    });
-
   // Sessions played on the page and on the console build alike.
   const sessions = [
     {
@@ -452,10 +251,10 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
   ];
   for (const session of sessions) {
     test(session.name, { timeout: TEST_BOUND }, async () => {
-      const opened = await openPage(httpUrl);
-      const { played } = await compareSession(opened.page, session.steps, session.ending, session.consoleSteps);
+      const drill = await openPage(httpUrl);
+      const { played } = await compareSession(drill, session.steps, session.ending, session.consoleSteps);
       session.check(played.shown);
-      await closePage(opened);
+      await drill.close();
     });
   }
 
@@ -463,79 +262,49 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
   // ahead of the pause only together, as in a paste: the reply, and then an
   // Enter and a letter that must not count as the pause key.
   test('keys typed ahead before the pause prompt do not end the pause', { timeout: TEST_BOUND }, async () => {
-    const opened = await openPage(httpUrl);
-    const { page } = opened;
-    let now = await waitForDrill(page, 0);
-    await typeKeys(page, answers(FIRST_SEVEN).join(' ') + ' ');
-    await paste(page, '1\r\rx');
-    now = await waitForDrill(page, now.waits);
+    const drill = await openPage(httpUrl);
+    const { page } = drill;
+    let now = await drill.waitForTurn(0);
+    await drill.type(answers(FIRST_SEVEN).join(' ') + ' ');
+    await drill.paste('1\r\rx');
+    now = await drill.waitForTurn(now.waits);
     assert.equal(now.state, 'key');
     assert.ok(now.shown.includes(' 1\r\n\r\nx'), 'the paste was not echoed before the drill went on');
     assert.ok(now.shown.endsWith('\r\n7 prej 10 4 \r\n\r\nWanna try again? [0=Yes][1=No]\r\n\r\n' +
       'Faliminderit!\r\nPress any key to continue . . . '), JSON.stringify(now.shown.slice(-160)));
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    assert.equal((await pageStatus(page)).state, 'key');
-    await typeKeys(page, ENTER);
-    const ended = await waitForDrill(page, now.waits);
+    await sleep(300);
+    assert.equal((await drill.record()).state, 'key');
+    await drill.type(ENTER);
+    const ended = await drill.waitForTurn(now.waits);
     assert.equal(ended.shown, now.shown + '\r\n' + END_NOTICE);
-    await closePage(opened);
-  });
-
-  test('after the end only Enter starts a new drill, from a fresh program', { timeout: TEST_BOUND }, async () => {
-    const opened = await openPage(httpUrl);
-    const { page } = opened;
-    const first = await compareSession(page, [right(0) + ENTER, CTRL_D], 'exit 0');
-    const endedAt = first.played.status;
-    assert.equal(endedAt.drills, 1);
-
-    // Other keys do nothing, not even an echo.
-    await typeKeys(page, '5x ' + CTRL_D + BACKSPACE);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const still = await pageStatus(page);
-    assert.equal(still.state, 'ended');
-    assert.equal(still.shown, endedAt.shown);
-    assert.equal(still.drills, 1);
-
-    // Enter starts the next drill below; it reads input anew although the
-    // first one saw end of input, and asks the same questions, being seeded
-    // in the same second.
-    await typeKeys(page, ENTER);
-    const steps = [wrong(0) + ENTER, right(1) + ENTER, CTRL_D];
-    const second = await playOnPage(page, steps, { shown: 0, waits: still.waits });
-    const all = await pageStatus(page);
-    assert.equal(all.drills, 2);
-    assert.equal(all.previous, still.shown + '\r\n', 'the first drill\'s record does not end with the Enter\'s line end');
-    const reference = await consoleFor(steps, second.marks);
-    assert.equal(second.shown, withEndLine(reference.shown));
-    assert.ok(second.shown.startsWith('Zgjidhe :\r\n' + QUESTIONS[0].num + ' * ' + QUESTIONS[0].num2 + ' = '));
-    await closePage(opened);
+    await drill.close();
   });
 
   test('the one file, copied alone into an empty folder, works from file://', { timeout: TEST_BOUND }, async () => {
     const folder = fs.mkdtempSync(path.join(opts.scratch, 'alone-'));
     fs.copyFileSync(opts.page, path.join(folder, 'index.html'));
     assert.deepEqual(fs.readdirSync(folder), ['index.html']);
-    const opened = await openPage(pathToFileURL(path.join(folder, 'index.html')).href);
-    await compareSession(opened.page, [right(0) + ENTER, wrong(1) + ENTER, CTRL_D], 'exit 0');
-    await closePage(opened);
+    const drill = await openPage(pathToFileURL(path.join(folder, 'index.html')).href);
+    await compareSession(drill, [right(0) + ENTER, wrong(1) + ENTER, CTRL_D], 'exit 0');
+    await drill.close();
   });
 
   test('a paste holding Enter after the end starts the next drill', { timeout: TEST_BOUND }, async () => {
-    const opened = await openPage(httpUrl);
-    const { page } = opened;
-    const first = await compareSession(page, [CTRL_D], 'exit 0');
-    await paste(page, '5' + ENTER + '7');
-    const next = await waitForDrill(page, first.played.status.waits);
+    const drill = await openPage(httpUrl);
+    const { page } = drill;
+    const first = await compareSession(drill, [CTRL_D], 'exit 0');
+    await drill.paste('5' + ENTER + '7');
+    const next = await drill.waitForTurn(first.played.status.waits);
     assert.equal(next.drills, 2);
     assert.equal(next.previous, first.played.shown + '\r\n');
     assert.equal(next.shown, question(0), 'the rest of the paste reached the new drill');
-    await closePage(opened);
+    await drill.close();
   });
 
   test('the text follows the window, and the browser\'s text size', { timeout: TEST_BOUND }, async () => {
-    const opened = await openPage(httpUrl, { width: 360, height: 640 });
-    const { page } = opened;
-    await waitForDrill(page, 0);
+    const drill = await openPage(httpUrl, { width: 360, height: 640 });
+    const { page } = drill;
+    await drill.waitForTurn(0);
     const small = await fontPx(page);
     // A larger text size set in the browser: a larger root font.
     await page.evaluate(() => { document.documentElement.style.fontSize = '24px'; });
@@ -545,7 +314,7 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
     await page.setViewport({ width: 1000, height: 700 });
     await page.waitForFunction((px) => parseFloat(getComputedStyle(document.getElementById('screen')).fontSize) > px,
       { timeout: STEP_BOUND }, small);
-    await closePage(opened);
+    await drill.close();
   });
 });
 
@@ -556,23 +325,9 @@ const PHONE = { width: 360, height: 640, isMobile: true, hasTouch: true };
 const PHONE_LANDSCAPE = { width: 640, height: 360, isMobile: true, hasTouch: true };
 const TABLET = { width: 768, height: 1024, isMobile: true, hasTouch: true };
 const DESKTOP = { width: 1920, height: 1080 };
-const KEY_NAMES = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Fshi', 'Dergo'];
-const TAP_TEXT = ' ';  // in a tapped step: a tap on the drill's text; the console gets a blank
 // The button (a keypad's key too) with the given accessible name, found as a
 // screen reader would.
 const buttonNamed = (page, name) => page.$('::-p-aria([name="' + name + '"][role="button"])');
-
-// Taps the keys of one step on the keypad, as fast as the taps can come:
-// digits, Fshi for Backspace, Dergo for Enter, TAP_TEXT on the drill's text.
-async function tapKeys(page, keys) {
-  const names = { [BACKSPACE]: 'Fshi', [ENTER]: 'Dergo' };
-  for (const char of keys) {
-    const element = char === TAP_TEXT ? await page.$('#drill') : await buttonNamed(page, names[char] || char);
-    assert.ok(element, 'no key on the keypad for ' + JSON.stringify(char));
-    const box = await element.boundingBox();
-    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  }
-}
 
 // Boxes of the page's parts, in CSS pixels.
 const boxOf = (page, selector) => page.$eval(selector, (element) => {
@@ -585,7 +340,7 @@ const overlap = (a, b) => a.x < b.right && b.x < a.right && a.y < b.bottom && b.
 // the keypad clear of the drill's text.
 async function checkKeypad(page, viewport) {
   const text = await boxOf(page, '#drill');
-  for (const name of KEY_NAMES) {
+  for (const name of KEYPAD_KEYS) {
     const key = await buttonNamed(page, name);
     assert.ok(key, 'no key named ' + name);
     const label = await key.evaluate((element) => element.textContent);
@@ -650,66 +405,17 @@ function measureText() {
 }
 
 describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
-  test('on a phone: a whole attempt, the pause and the restart by taps, as by the keyboard',
-    { timeout: TEST_BOUND }, async () => {
-      // The field's input mode when it first takes the focus: "none"
-      // already, or the system's keyboard would open over the keypad.
-      const modeAtFocus = (page) => page.evaluateOnNewDocument(() => document.addEventListener('focusin', (event) => {
-        if (event.target.id === 'answer' && !('modeAtFocus' in window))
-          window.modeAtFocus = event.target.getAttribute('inputmode');
-      }));
-      const opened = await openPage(httpUrl, PHONE, { before: modeAtFocus });
-      const { page } = opened;
-      await checkKeypad(page, PHONE);
-      await focusTaken(page);
-      assert.equal(await page.evaluate(() => window.modeAtFocus), 'none');
+  test('the keypad on a phone, held sideways, and after the first touch on a desktop', { timeout: TEST_BOUND }, async () => {
+    const phone = await openPage(httpUrl, PHONE);
+    await checkKeypad(phone.page, PHONE);
+    await phone.close();
 
-      const steps = ['9' + BACKSPACE + right(0) + ENTER]
-        .concat(answers(FIRST_SEVEN).slice(1).map((a) => a + ENTER))
-        .concat(['1' + ENTER, '5']);
-      const played = await playOnPage(page, steps, { shown: 0, waits: 0 }, tapKeys);
-      assert.equal(played.status.state, 'ended');
-      assert.ok(await isAnswerFocused(page), 'a tap on the keypad took the focus from the answer field');
-      const reference = await consoleFor(steps, played.marks);
-      assert.equal(reference.ending, 'exit 0');
-      // The end notice names the keypad's send key as it shows.
-      assert.equal(played.shown, withEndLine(reference.shown, TOUCH_END_NOTICE));
-      await checkScreen(page, played.shown);
-      assert.ok((await page.evaluate(readScreen)).lines.includes('[Shtyp \u21b5 Dergo per ta nisur perseri.]'));
-      assert.equal(await lastLogEntry(page), 'Ushtrimi mbaroi. Shtyp Dergo per ta nisur perseri.');
-
-      // The picture for the README, the last key no longer shown pressed
-      // (after a tap elsewhere and two frames).
-      await tapKeys(page, TAP_TEXT);
-      assert.equal((await pageStatus(page)).shown, played.shown, 'a tap on the text after the end did something');
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      await page.screenshot({ path: path.join(path.dirname(opts.screenshot), 'screenshot-phone.png') });
-
-      // Dergo starts the next drill; rapid taps are neither lost nor doubled;
-      // a tap on the text is the pause's key.
-      const before = played.status;
-      await tapKeys(page, ENTER);
-      const rapid = '1234567890' + BACKSPACE.repeat(10);
-      const second = [rapid + right(0) + ENTER]
-        .concat(answers(new Set()).slice(1).map((a) => a + ENTER))
-        .concat(['1' + ENTER, TAP_TEXT]);
-      const again = await playOnPage(page, second, { shown: 0, waits: before.waits }, tapKeys);
-      assert.equal(again.status.drills, 2);
-      assert.ok(again.shown.startsWith(question(0) + '1234567890' + '\b \b'.repeat(10) + right(0) + '\r\n'),
-        JSON.stringify(again.shown.slice(0, 120)));
-      const secondReference = await consoleFor(second, again.marks);
-      assert.equal(again.shown, withEndLine(secondReference.shown, TOUCH_END_NOTICE));
-      await checkScreen(page, again.status.previous + again.shown);
-      await closePage(opened);
-    });
-
-  test('the keypad in a phone held sideways, and after the first touch on a desktop', { timeout: TEST_BOUND }, async () => {
     const sideways = await openPage(httpUrl, PHONE_LANDSCAPE);
     await checkKeypad(sideways.page, PHONE_LANDSCAPE);
     const keypad = await boxOf(sideways.page, '#keypad');
     const text = await boxOf(sideways.page, '#drill');
     assert.ok(keypad.x >= text.right, 'the keypad is not beside the text: ' + JSON.stringify({ keypad, text }));
-    await closePage(sideways);
+    await sideways.close();
 
     const desk = await openPage(httpUrl);
     const { page } = desk;
@@ -717,7 +423,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
     assert.equal(await page.$eval('#answer', (area) => area.getAttribute('inputmode')), null);
     await page.evaluate(() => window.dispatchEvent(new PointerEvent('pointerdown', { pointerType: 'touch' })));
     await checkKeypad(page, { width: 800, height: 600 });
-    await closePage(desk);
+    await desk.close();
   });
 
   // The text at each size: as large as asked for, up to 40 px; nothing
@@ -737,12 +443,12 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
   ];
   for (const size of sizes) {
     test('the text at ' + size.name, { timeout: TEST_BOUND }, async () => {
-      const opened = await openPage(httpUrl, size.viewport);
-      const { page } = opened;
+      const drill = await openPage(httpUrl, size.viewport);
+      const { page } = drill;
       const touch = size.viewport.hasTouch === true;
       const steps = answers(new Set()).slice(0, 5).map((a) => a + ENTER).concat(['4']);
-      const played = await playOnPage(page, steps.slice(0, -1), { shown: 0, waits: 0 });
-      await typeKeys(page, steps[steps.length - 1]);
+      const played = await drill.play(steps.slice(0, -1));
+      await drill.type(steps[steps.length - 1]);
       await waitForScreen(page, question(5).split('\r\n')[1] + '4');
       // The screen scrolls to its last line in the frame that paints it.
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -766,36 +472,36 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
         assert.ok(clear, 'the caret is not clear of the keypad: ' + JSON.stringify({ caret, view, keypad }));
       }
       assert.deepEqual(seen.split, [], 'words or products split across lines');
-      await checkScreen(page, (await pageStatus(page)).shown);
+      await drill.checkScreen((await drill.record()).shown);
       if (size.picture) {
         await page.evaluate(() => document.fonts.ready);
-        await page.screenshot({ path: path.join(path.dirname(opts.screenshot), 'screenshot-at-' + size.picture + '.png') });
+        await page.screenshot({ path: path.join(opts.pictures, 'screenshot-at-' + size.picture + '.png') });
       }
-      await closePage(opened);
+      await drill.close();
     });
   }
 
   test('Tab and Shift-Tab move the focus and type nothing; keys on the page reach the drill; the hint and the focus ring',
     { timeout: TEST_BOUND }, async () => {
-      const opened = await openPage(httpUrl);
-      const { page } = opened;
+      const drill = await openPage(httpUrl);
+      const { page } = drill;
       const ring = () => page.$eval('#drill', (element) => getComputedStyle(element).outlineStyle);
       const hint = () => page.$eval('#hint', (element) => (element.checkVisibility() ? 'visible' : 'hidden'));
       await focusTaken(page);
       assert.equal(await ring(), 'solid');
       assert.equal(await hint(), 'hidden');
       const answer = right(0);
-      await typeKeys(page, answer[0]);
+      await drill.type(answer[0]);
       await page.keyboard.press('Tab');
-      assert.ok(!(await isAnswerFocused(page)), 'Tab did not move the focus');
+      assert.ok(!(await drill.hasFocus()), 'Tab did not move the focus');
       assert.equal(await ring(), 'none');
       assert.equal(await hint(), 'visible');
       assert.equal(await page.$eval('#hint', (element) => element.textContent),
         'Prek ose kliko ushtrimin per te shkruar pergjigjen.');
       // Typed on the page's body: the key reaches the drill, and the answer field takes the focus.
       await page.evaluate(() => document.activeElement.blur());
-      await typeKeys(page, answer.slice(1) + '7');
-      assert.ok(await isAnswerFocused(page), 'a key on the page did not give the answer field the focus');
+      await drill.type(answer.slice(1) + '7');
+      assert.ok(await drill.hasFocus(), 'a key on the page did not give the answer field the focus');
       assert.equal(await hint(), 'hidden');
       // A link before the drill, as the page may have, for Shift-Tab to go to.
       await page.evaluate(() => {
@@ -807,16 +513,16 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       await page.keyboard.down('Shift');
       await page.keyboard.press('Tab');
       await page.keyboard.up('Shift');
-      assert.ok(!(await isAnswerFocused(page)), 'Shift-Tab did not move the focus');
+      assert.ok(!(await drill.hasFocus()), 'Shift-Tab did not move the focus');
       assert.equal(await page.evaluate(() => document.activeElement.textContent), 'link');
       // On the link Backspace still reaches the drill, Enter acts there only.
-      await typeKeys(page, BACKSPACE + ENTER);
+      await drill.type(BACKSPACE + ENTER);
       await sleep(200);
-      assert.equal((await pageStatus(page)).shown, question(0) + answer + '7\b \b');
+      assert.equal((await drill.record()).shown, question(0) + answer + '7\b \b');
       await page.click('#drill');
-      assert.ok(await isAnswerFocused(page), 'a click on the drill\'s text did not give the answer field the focus');
-      await typeKeys(page, ENTER);
-      const status = await waitForDrill(page, 0);
+      assert.ok(await drill.hasFocus(), 'a click on the drill\'s text did not give the answer field the focus');
+      await drill.type(ENTER);
+      const status = await drill.waitForTurn(0);
       assert.equal(status.shown, question(0) + answer + '7\b \b\r\n' + feedback(0, answer) + question(1));
 
       // Enter and Space on a button act there only: Space on the keypad's 3
@@ -826,16 +532,16 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       await page.keyboard.press(' ');
       await (await buttonNamed(page, 'Dergo')).focus();
       await page.keyboard.press('Enter');
-      const after = await waitForDrill(page, status.waits);
+      const after = await drill.waitForTurn(status.waits);
       assert.equal(after.shown, status.shown + '3\r\n' + feedback(1, '3') + question(2));
-      await closePage(opened);
+      await drill.close();
     });
 
   test('text without a keydown and an IME commit count once; Ctrl-C over a selection copies it, with plain spaces',
     { timeout: TEST_BOUND }, async () => {
-      const opened = await openPage(httpUrl);
-      const { page } = opened;
-      const start = await waitForDrill(page, 0);
+      const drill = await openPage(httpUrl);
+      const { page } = drill;
+      const start = await drill.waitForTurn(0);
       // As soon as the first question is painted, the field has the focus.
       await focusTaken(page);
       await page.keyboard.sendCharacter('4');
@@ -845,7 +551,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       await cdp.send('Input.imeSetComposition', { text: '1', selectionStart: 1, selectionEnd: 1 });
       await cdp.send('Input.insertText', { text: '1' });
       await sleep(100);
-      assert.equal((await pageStatus(page)).shown, start.shown + '421');
+      assert.equal((await drill.record()).shown, start.shown + '421');
 
       // A selection made with the mouse, then Ctrl-C: copied, the drill goes on.
       await page.evaluate(() => {
@@ -868,16 +574,16 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       assert.ok(copied.length === 1 && copied[0].startsWith('Zgjidhe :\n' + num + ' * ' + num2 + ' = 42'),
         'not copied, or not with plain spaces: ' + JSON.stringify(copied));
       assert.ok(!copied[0].includes('\u00a0'), 'a no-break space in the copied text');
-      const still = await pageStatus(page);
+      const still = await drill.record();
       assert.equal(still.state, 'line');
       assert.equal(still.shown, start.shown + '421');
-      await closePage(opened);
+      await drill.close();
     });
 
   test('a screen reader\'s log: each line within 300 ms, English lines marked, an Albanian name for the input',
     { timeout: TEST_BOUND }, async () => {
-      const opened = await openPage(httpUrl);
-      const { page } = opened;
+      const drill = await openPage(httpUrl);
+      const { page } = drill;
       assert.ok(await page.$('::-p-aria([name="Pergjigjja"])'), 'no input named Pergjigjja');
       // When each line came to the log and to the screen.
       await page.evaluate(() => {
@@ -894,8 +600,8 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
         };
         watchRows();
       });
-      await typeKeys(page, answers(FIRST_SEVEN).join(' ') + ' 1' + ENTER);
-      const paused = await waitForDrill(page, 0);
+      await drill.type(answers(FIRST_SEVEN).join(' ') + ' 1' + ENTER);
+      const paused = await drill.waitForTurn(0);
       assert.equal(paused.state, 'key');
       await sleep(300);
       const { seen, entries } = await page.evaluate(() => ({
@@ -918,7 +624,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
         assert.ok(seen.log[text] - seen.rows[shownAs] <= 300,
           text + ' reached the log ' + (seen.log[text] - seen.rows[shownAs]) + ' ms after the screen');
       }
-      await closePage(opened);
+      await drill.close();
     });
 
   test('the caret: at the answer\'s end, blinking unless less motion is asked for, hollow without the focus, no text',
@@ -930,13 +636,13 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
           ariaHidden: caret.getAttribute('aria-hidden'), text: caret.textContent };
       });
       for (const reduce of [false, true]) {
-        const opened = await openPage(httpUrl, undefined, {
+        const drill = await openPage(httpUrl, undefined, {
           before: (page) => page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: reduce ? 'reduce' : 'no-preference' }]),
         });
-        const { page } = opened;
-        await waitForDrill(page, 0);
+        const { page } = drill;
+        await drill.waitForTurn(0);
         await focusTaken(page);
-        await typeKeys(page, '4');
+        await drill.type('4');
         const caret = await caretOf(page);
         assert.equal(caret.animation !== 'none', !reduce, reduce ? 'the caret blinks under reduced motion' : 'the caret does not blink');
         assert.notEqual(caret.fill, 'rgba(0, 0, 0, 0)', 'the caret is hollow while the page has the focus');
@@ -954,7 +660,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
         assert.equal(hollow.fill, 'rgba(0, 0, 0, 0)', 'the caret is filled without the focus');
         assert.notEqual(hollow.ring, 'none', 'the caret has no outline without the focus');
         assert.equal(hollow.animation, 'none');
-        await closePage(opened);
+        await drill.close();
       }
     });
 
@@ -963,8 +669,8 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
   // timer: a busy machine slows the test's side, not the page's.
   test('the pause: keys within 300 ms after the farewell are dropped, a key after the prompt ends it at once',
     { timeout: TEST_BOUND }, async () => {
-      const opened = await openPage(httpUrl);
-      const { page } = opened;
+      const drill = await openPage(httpUrl);
+      const { page } = drill;
       await page.evaluate(() => {
         const watch = setInterval(() => {
           const record = window.shumezimiPage;
@@ -979,8 +685,8 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
           }, Math.max(0, 100 - (performance.now() - record.farewellAt)));
         }, 2);
       });
-      await typeKeys(page, answers(FIRST_SEVEN).join(' ') + ' 1' + ENTER);
-      const paused = await waitForDrill(page, 0);
+      await drill.type(answers(FIRST_SEVEN).join(' ') + ' 1' + ENTER);
+      const paused = await drill.waitForTurn(0);
       assert.equal(paused.state, 'key');
       assert.ok(paused.shown.endsWith('\r\nFaliminderit!\r\nPress any key to continue . . . '),
         JSON.stringify(paused.shown.slice(-80)));
@@ -991,43 +697,43 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const settled = paused.promptAt - paused.farewellAt;
       assert.ok(settled >= 250, 'the prompt came ' + settled + ' ms after the farewell');
       await sleep(400);
-      assert.equal((await pageStatus(page)).state, 'key', 'a key before the prompt ended the pause');
-      await typeKeys(page, 'x');
-      const ended = await waitForDrill(page, paused.waits);
+      assert.equal((await drill.record()).state, 'key', 'a key before the prompt ended the pause');
+      await drill.type('x');
+      const ended = await drill.waitForTurn(paused.waits);
       const took = ended.endedAt - ended.keyAt;
       assert.equal(ended.shown, paused.shown + '\r\n' + END_NOTICE);
       assert.ok(took >= 0 && took < 250, 'the pause took ' + took + ' ms to end after its key');
-      await closePage(opened);
+      await drill.close();
     });
 
   test('at the replay prompt a hint in Albanian, none of the drill\'s text', { timeout: TEST_BOUND }, async () => {
-    const opened = await openPage(httpUrl);
-    const { page } = opened;
+    const drill = await openPage(httpUrl);
+    const { page } = drill;
     const hint = () => page.$eval('#replay-hint', (element) => ({
       shown: element.checkVisibility(), text: element.textContent, lang: element.closest('[lang]').lang }));
-    await waitForDrill(page, 0);
+    await drill.waitForTurn(0);
     assert.equal((await hint()).shown, false, 'the hint shows at a question');
-    await typeKeys(page, answers(FIRST_SEVEN).join(' ') + ENTER);
-    const prompt = await waitForDrill(page, 0);
+    await drill.type(answers(FIRST_SEVEN).join(' ') + ENTER);
+    const prompt = await drill.waitForTurn(0);
     assert.ok(prompt.shown.endsWith('Wanna try again? [0=Yes][1=No]\r\n'), JSON.stringify(prompt.shown.slice(-60)));
     assert.deepEqual(await hint(), { shown: true, text: '0 = luaj perseri, 1 = mbaro', lang: 'sq' });
-    const { lines } = await page.evaluate(readScreen);
+    const { lines } = await drill.screen();
     assert.ok(!lines.some((line) => line.includes('luaj')), 'the hint is in the drill\'s text');
     assert.ok(!prompt.shown.includes('luaj'), 'the hint is in the record');
-    await checkScreen(page, prompt.shown);
+    await drill.checkScreen(prompt.shown);
     // It stays while the reply is typed, and goes once it is sent.
-    await typeKeys(page, '0');
+    await drill.type('0');
     assert.equal((await hint()).shown, true);
-    await typeKeys(page, ENTER);
-    await waitForDrill(page, prompt.waits);
+    await drill.type(ENTER);
+    await drill.waitForTurn(prompt.waits);
     assert.equal((await hint()).shown, false, 'the hint stayed after the reply');
-    await closePage(opened);
+    await drill.close();
   });
 
   test('the licences open over a phone\'s page, leave the drill as it was, and close again', { timeout: TEST_BOUND }, async () => {
-    const opened = await openPage(httpUrl, PHONE);
-    const { page } = opened;
-    await waitForDrill(page, 0);
+    const drill = await openPage(httpUrl, PHONE);
+    const { page } = drill;
+    await drill.waitForTurn(0);
     const before = await page.evaluate(measureText);
     const summary = await boxOf(page, '#licences summary');
     await page.touchscreen.tap(summary.x + 20, summary.y + summary.height / 2);
@@ -1043,43 +749,43 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
     await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
     await page.waitForFunction(() => !document.getElementById('licences').open, { timeout: STEP_BOUND });
     assert.deepEqual((await page.evaluate(measureText)).view, before.view);
-    await closePage(opened);
+    await drill.close();
   });
 
   test('Ctrl-Z does nothing, at a question and at the pause', { timeout: TEST_BOUND }, async () => {
-    const opened = await openPage(httpUrl);
-    const { page } = opened;
-    await typeKeys(page, '4' + CTRL_Z + '2' + BACKSPACE + BACKSPACE);
-    await typeKeys(page, answers(FIRST_SEVEN).join(' ') + ' 1' + ENTER);
-    const paused = await waitForDrill(page, 0);
+    const drill = await openPage(httpUrl);
+    const { page } = drill;
+    await drill.type('4' + CTRL_Z + '2' + BACKSPACE + BACKSPACE);
+    await drill.type(answers(FIRST_SEVEN).join(' ') + ' 1' + ENTER);
+    const paused = await drill.waitForTurn(0);
     assert.equal(paused.state, 'key');
     const echoed = question(0) + '42\b \b\b \b';
     assert.equal(paused.shown.slice(0, echoed.length), echoed);
-    await typeKeys(page, CTRL_Z);
+    await drill.type(CTRL_Z);
     await sleep(200);
-    const still = await pageStatus(page);
+    const still = await drill.record();
     assert.equal(still.state, 'key');
     assert.equal(still.shown, paused.shown);
-    await closePage(opened);
+    await drill.close();
   });
 
   test('the record the tests read stays bounded over restarts', { timeout: TEST_BOUND }, async () => {
-    const opened = await openPage(httpUrl);
-    const { page } = opened;
-    let now = await waitForDrill(page, 0);
+    const drill = await openPage(httpUrl);
+    const { page } = drill;
+    let now = await drill.waitForTurn(0);
     const sizes = [];
     for (let i = 0; i < 25; i++) {
-      await typeKeys(page, CTRL_D);
-      now = await waitForDrill(page, now.waits);
+      await drill.type(CTRL_D);
+      now = await drill.waitForTurn(now.waits);
       assert.equal(now.state, 'ended');
       sizes.push(now.shown.length + now.previous.length);
-      await typeKeys(page, ENTER);
-      now = await waitForDrill(page, now.waits);
+      await drill.type(ENTER);
+      now = await drill.waitForTurn(now.waits);
     }
     assert.equal(now.drills, 26);
     assert.ok(Math.max(...sizes.slice(1)) === Math.min(...sizes.slice(1)), 'the record grows: ' + sizes.join(' '));
     assert.ok(await page.$eval('[role="log"]', (log) => log.childElementCount <= 40), 'the log grows');
-    await closePage(opened);
+    await drill.close();
   });
 
   test('the start: the first question at once, keys typed as soon as it shows kept in order, no layout shift',
@@ -1115,7 +821,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       }, keys);
 
       const typed = await openPage(httpUrl, undefined, { before: pressEarly([['1', false], ['2', false], ['Enter', false]]) });
-      const now = await waitForDrill(typed.page, 1);
+      const now = await typed.waitForTurn(1);
       assert.equal(now.shown, question(0) + '12\r\n' + feedback(0, '12') + question(1));
       await sleep(200);
       const startup = await typed.page.evaluate(() => window.startup);
@@ -1124,29 +830,29 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       assert.equal(startup.loadedThen, false, 'the first question waited for the page\'s load');
       assert.equal(startup.shift, 0, 'the layout shifted');
       await focusTaken(typed.page);
-      await checkScreen(typed.page, now.shown);
-      await closePage(typed);
+      await typed.checkScreen(now.shown);
+      await typed.close();
 
       // Left alone, the page has given the field the focus by the frame
       // that paints the first question, so that nothing typed from then on
       // is lost.
       const alone = await openPage(httpUrl, undefined, { before: pressEarly([]) });
-      await waitForDrill(alone.page, 0);
+      await alone.waitForTurn(0);
       await focusTaken(alone.page);
       await alone.page.waitForFunction(() => window.startup.frameAt !== undefined, { timeout: STEP_BOUND });
       const quiet = await alone.page.evaluate(() => window.startup);
       assert.ok(quiet.focusedByFrame && quiet.focusAt <= quiet.frameAt, 'the focus came ' +
         (quiet.focusAt - quiet.frameAt) + ' ms after the frame of the first question');
-      await closePage(alone);
+      await alone.close();
 
       const interrupted = await openPage(httpUrl, undefined, { before: pressEarly([['c', true], ['5', false]]) });
-      const ended = await waitForDrill(interrupted.page, 0);
+      const ended = await interrupted.waitForTurn(0);
       assert.equal(ended.state, 'ended');
       await sleep(300);
-      const after = await pageStatus(interrupted.page);
+      const after = await interrupted.record();
       assert.equal(after.shown, question(0) + '^C\r\n' + END_NOTICE, 'output after an interrupt while starting');
-      await checkScreen(interrupted.page, after.shown);
-      await closePage(interrupted);
+      await interrupted.checkScreen(after.shown);
+      await interrupted.close();
     });
 
   test('the page\'s own style sheet is there, and no source map is asked for', { timeout: TEST_BOUND }, async () => {
@@ -1155,11 +861,11 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
     const size = fs.statSync(opts.page).size;
     assert.ok(size <= 144 * 1024, 'the page is ' + size + ' bytes');
     assert.ok(require('node:zlib').gzipSync(html).length <= 48 * 1024, 'the page is over 48 KB gzipped');
-    const opened = await openPage(httpUrl);
-    const { page } = opened;
+    const drill = await openPage(httpUrl);
+    const { page } = drill;
     assert.equal(await page.$eval('body', (body) => getComputedStyle(body).backgroundColor), 'rgb(29, 31, 33)');
     const screen = await boxOf(page, '#screen');
     assert.ok(screen.height >= 450, 'the text is ' + screen.height + ' px high in a window of 600');
-    await closePage(opened);
+    await drill.close();
   });
 });
