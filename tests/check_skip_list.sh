@@ -72,9 +72,10 @@ for list in note after-run; do
     [ -s "$work/$list" ] || fail "no $list list of skipped tests: $(cat "$work/configure.txt" "$work/ctest.txt")"
     ! grep -v -x '  [a-z_]*\(, [a-z_]*\)* (.*)' "$work/$list" ||
         fail "the $list list has lines that are not one reason with its tests (above)"
-    # The line of the Chromium tests: their names, then their reason whole.
+    # The line of the Chromium tests: their names, the site's among them,
+    # then their reason whole.
     chromium_reason=$(sed -n 's/^web_page_in_chromium	//p' "$work/tree/skipped-tests.txt" | head -n 1)
-    grep -x '  web_page_in_chromium, [a-z_, ]*web_site_in_chromium (.*)' "$work/$list" |
+    grep -x '  web_page_in_chromium, [a-z_, ]* (.*)' "$work/$list" | grep -F 'web_site_in_chromium' |
         grep -q -F "($chromium_reason)" ||
         fail "the $list list does not give the browser tests' reason whole: $(cat "$work/$list")"
 done
