@@ -124,7 +124,9 @@ test('the terminal keeps its last lines, the cursor\'s among them', { timeout: 5
 // its length: ten times the characters take about ten times the time, give
 // or take the noise of a busy machine, and not a hundred times (each step
 // is measured only if the one before was in proportion, so that a cost that
-// grows with the square fails in a second, not in minutes).
+// grows with the square fails in a second, not in minutes). Each figure is
+// the least of three runs, with a little time allowed beyond the proportion
+// for a collection of the garbage or a busy core, more for the longer run.
 test('the terminal: an echo of 100,000 characters takes time in proportion to them', { timeout: 20000 }, () => {
   const echo = (count) => {
     const { discipline } = drillWith();
@@ -134,10 +136,11 @@ test('the terminal: an echo of 100,000 characters takes time in proportion to th
     return Number(process.hrtime.bigint() - started) / 1e6;
   };
   echo(20000);  // warms the JIT
-  let before = Math.min(echo(1000), echo(1000), echo(1000));
+  const least = (count) => Math.min(echo(count), echo(count), echo(count));
+  let before = least(1000);
   for (const count of [10000, 100000]) {
-    const took = Math.min(echo(count), echo(count), echo(count));
-    assert.ok(took < 30 * before + 10, count + ' characters took ' + took.toFixed(1) + ' ms, a tenth of them ' +
+    const took = least(count);
+    assert.ok(took < 30 * before + 10 + count / 2500, count + ' characters took ' + took.toFixed(1) + ' ms, a tenth of them ' +
       before.toFixed(1) + ' ms');
     before = took;
   }
