@@ -20,7 +20,8 @@
 // own clock. seedRange() gives the seconds the drill may have been seeded
 // in, for drill_session.js's secondOf.
 //
-//   const drill = await openInChromium(browser, url, { seconds, viewport });
+//   const browser = await launchEngine(opts);       // opts.engine, .browser, ...
+//   const drill = await openIn(opts.engine, browser, url, { seconds, viewport });
 //   let now = await drill.waitForTurn(0);            // the first question
 //   await drill.type('42' + KEYS.ENTER);
 //   now = await drill.waitForTurn(now.waits, 'line'); // the next one
@@ -29,10 +30,15 @@
 // A step the tests type is a string of the bytes a terminal sends for its
 // keys; pasted(TEXT) instead pastes TEXT; a list of steps is typed in turn.
 // keysOf(step) is what a terminal gets for it, one key at a time.
+//
+// What only an engine's own automation can do is there too, where it can:
+// a finger put down and moved (touchStart, Chromium and Firefox), the
+// DevTools protocol (cdp, Chromium), and puppeteer's page itself (page).
 'use strict';
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const browsers = require('./browsers.js');
 const { KEYS, readScreen, checkScreen } = require('./drill_session.js');
 
 const STEP_BOUND = 10000;   // ms, for each wait in the page
@@ -137,6 +143,13 @@ class DrillPage {
     return now;
   }
 
+  // Waits until the drill is in the state STATE (WHAT says what that is),
+  // and returns the record.
+  async waitForState(state, what = 'the state ' + state) {
+    await this.waitFor((s) => window.shumezimiPage && window.shumezimiPage.state === s, state, what);
+    return this.record();
+  }
+
   // Types the keys of STEP one at a time; a tab, which moves the focus on
   // a page, comes in a paste.
   async type(step) {
@@ -164,14 +177,17 @@ class DrillPage {
     }
   }
 
-  // Pastes TEXT into the answer field, as the browser does on Ctrl-V.
-  paste(text) {
-    return this.evaluate((data) => {
+  // Pastes TEXT into the answer field, or ON another element (a selector,
+  // or "document"), as the browser does on Ctrl-V.
+  paste(text, { on = '#answer' } = {}) {
+    return this.evaluate((data, selector) => {
       const transfer = new DataTransfer();
       transfer.setData('text/plain', data);
-      document.getElementById('answer')
-        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
-    }, text);
+      const target = selector === 'document' ? document : document.querySelector(selector);
+      // Firefox fills a paste's clipboardData from dataType and data only.
+      target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, dataType: 'text/plain', data,
+        bubbles: true, cancelable: true }));
+    }, text, on);
   }
 
   // Taps the keys of STEP on the keypad, as fast as taps can come: digits,
@@ -183,6 +199,27 @@ class DrillPage {
       assert.ok(centre, 'no key on the keypad for ' + JSON.stringify(char));
       await this.driver.tapAt(centre.x, centre.y);
     }
+  }
+
+  // Taps the point X, Y of the window (in CSS pixels).
+  tapAt(x, y) {
+    return this.driver.tapAt(x, y);
+  }
+
+  // Puts a finger down at X, Y and keeps it there: returns its handle, whose
+  // move(x, y) slides it and end() lifts it. Several can be down at once.
+  touchStart(x, y) {
+    return this.driver.touchStart(x, y);
+  }
+
+  // The DevTools protocol's session with the page (Chromium only), made
+  // at the first call.
+  cdp() {
+    if (!this.driver.cdp)
+      throw new Error(this.engine + ' has no DevTools protocol');
+    if (!this.cdpSession)
+      this.cdpSession = this.driver.cdp();
+    return this.cdpSession;
   }
 
   // Waits until the keypad shows its twelve keys, by their names.
@@ -333,6 +370,7 @@ async function openWithPuppeteer(engine, browser, url,
     },
     keyCentre: (name) => page.evaluate(buttonCentre, name),
     tapAt: (x, y) => page.touchscreen.tap(x, y),
+    touchStart: (x, y) => page.touchscreen.touchStart(x, y),
     screenshot: (file) => page.screenshot({ path: file }),
     errors: () => errors,
     requests: () => requests,
@@ -342,9 +380,16 @@ async function openWithPuppeteer(engine, browser, url,
 }
 
 // The page in Chromium (launchChromium in browsers.js). Its keypad's keys
-// are found by their accessible names, as a screen reader finds them.
+// are found by their accessible names, as a screen reader finds them; Ctrl-V
+// is the browser's paste, as a keyboard's is.
 async function openInChromium(browser, url, options = {}) {
   const drill = await openWithPuppeteer('chromium', browser, url, { onlyItself: true, ...options });
+  const { press } = drill.driver;
+  drill.driver.press = (key) => (key.control && key.key === 'v'
+    ? drill.page.keyboard.down('Control').then(() => drill.page.keyboard.press('KeyV', { commands: ['paste'] }))
+      .then(() => drill.page.keyboard.up('Control'))
+    : press(key));
+  drill.driver.cdp = () => drill.page.createCDPSession();
   drill.driver.keyCentre = async (name) => {
     const key = await drill.page.$('::-p-aria([name="' + name + '"][role="button"])');
     const box = key && await key.boundingBox();
@@ -379,6 +424,7 @@ async function openInWebKit(session, url) {
     },
     keyCentre: (name) => session.evaluate(buttonCentre, name),
     tapAt: () => { throw new Error('WebKitGTK\'s WebDriver gives no touch input'); },
+    touchStart: () => { throw new Error('WebKitGTK\'s WebDriver gives no touch input'); },
     async screenshot(file) {
       fs.writeFileSync(file, Buffer.from(await session.command('GET', '/screenshot'), 'base64'));
     },
@@ -388,7 +434,35 @@ async function openInWebKit(session, url) {
   return new DrillPage(driver, null);
 }
 
+// ---- The engines themselves.
+
+// The engine the test's options name (--engine chromium|firefox|webkit),
+// started afresh in its scratch folder, emptied first: Chromium or Firefox
+// (the program --browser) for puppeteer, or WebKit's WebDriver session
+// (--driver, MiniBrowser as --browser, an X server from --xvfb). Its close()
+// ends it.
+function launchEngine({ engine, browser, driver, xvfb, scratch }) {
+  fs.rmSync(scratch, { recursive: true, force: true });
+  if (engine === 'chromium')
+    return browsers.launchChromium(browser, scratch);
+  if (engine === 'firefox')
+    return browsers.launchFirefox(browser, scratch);
+  if (engine === 'webkit')
+    return browsers.startWebKit(driver, browser, scratch, xvfb);
+  throw new Error('no engine ' + JSON.stringify(engine));
+}
+
+// The page at URL in the engine ENGINE (its name) started as BROWSER, with
+// the OPTIONS its opener takes; WebKit takes none.
+function openIn(engine, browser, url, options = {}) {
+  if (engine === 'chromium')
+    return openInChromium(browser, url, options);
+  if (engine === 'firefox')
+    return openInFirefox(browser, url, options);
+  return openInWebKit(browser, url);
+}
+
 module.exports = {
-  DrillPage, openInChromium, openInFirefox, openInWebKit, pasted, keysOf, TAP_TEXT, ARROW_UP, KEYPAD_KEYS,
-  STEP_BOUND,
+  DrillPage, openInChromium, openInFirefox, openInWebKit, openIn, launchEngine, pasted, keysOf, TAP_TEXT, ARROW_UP,
+  KEYPAD_KEYS, STEP_BOUND,
 };

@@ -43,11 +43,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
-const browsers = require('./browsers.js');
 const {
   readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questionsIn, secondOf, playOnConsole, withEndLine,
 } = require('./drill_session.js');
-const { openInChromium, openInFirefox, openInWebKit, TAP_TEXT } = require('./drill_page.js');
+const { launchEngine, openInChromium, openInFirefox, openInWebKit, TAP_TEXT } = require('./drill_page.js');
 
 // The options; WebKit also needs its WebDriver and an X server.
 function options() {
@@ -71,13 +70,7 @@ const pageUrl = pathToFileURL(opts.page).href;
 let engine;
 
 before(async () => {
-  fs.rmSync(opts.scratch, { recursive: true, force: true });
-  if (opts.engine === 'chromium')
-    engine = await browsers.launchChromium(opts.browser, opts.scratch);
-  else if (opts.engine === 'firefox')
-    engine = await browsers.launchFirefox(opts.browser, opts.scratch);
-  else
-    engine = await browsers.startWebKit(opts.driver, opts.browser, opts.scratch, opts.xvfb);
+  engine = await launchEngine(opts);
 });
 
 after(async () => {
