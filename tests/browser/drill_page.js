@@ -89,6 +89,18 @@ function centreOf(id) {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
+// In the page: pastes TEXT into the element ON (a selector, or "document"),
+// as the browser does on Ctrl-V. A test that times a paste in the page
+// defines this there (DrillPage.paste sends it each time).
+function pasteEvent(text, on = '#answer') {
+  const transfer = new DataTransfer();
+  transfer.setData('text/plain', text);
+  const target = on === 'document' ? document : document.querySelector(on);
+  // Firefox fills a paste's clipboardData from dataType and data only.
+  target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, dataType: 'text/plain', data: text,
+    bubbles: true, cancelable: true }));
+}
+
 // In the page, before its own scripts where the engine allows: keeps every
 // breach of its policy and every uncaught error, for close() to read.
 function recordTrouble() {
@@ -180,14 +192,7 @@ class DrillPage {
   // Pastes TEXT into the answer field, or ON another element (a selector,
   // or "document"), as the browser does on Ctrl-V.
   paste(text, { on = '#answer' } = {}) {
-    return this.evaluate((data, selector) => {
-      const transfer = new DataTransfer();
-      transfer.setData('text/plain', data);
-      const target = selector === 'document' ? document : document.querySelector(selector);
-      // Firefox fills a paste's clipboardData from dataType and data only.
-      target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, dataType: 'text/plain', data,
-        bubbles: true, cancelable: true }));
-    }, text, on);
+    return this.evaluate(pasteEvent, text, on);
   }
 
   // Taps the keys of STEP on the keypad, as fast as taps can come: digits,
@@ -463,6 +468,6 @@ function openIn(engine, browser, url, options = {}) {
 }
 
 module.exports = {
-  DrillPage, openInChromium, openInFirefox, openInWebKit, openIn, launchEngine, pasted, keysOf, TAP_TEXT, ARROW_UP,
-  KEYPAD_KEYS, STEP_BOUND,
+  DrillPage, openInChromium, openInFirefox, openInWebKit, openIn, launchEngine, pasted, keysOf, pasteEvent, TAP_TEXT,
+  ARROW_UP, KEYPAD_KEYS, STEP_BOUND,
 };
