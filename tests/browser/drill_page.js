@@ -189,6 +189,12 @@ class DrillPage {
     }
   }
 
+  // Presses the keyboard's key named KEY (Tab, say): one that moves the
+  // focus or the like, and that no byte to the drill stands for.
+  pressKey(key) {
+    return this.driver.press({ key });
+  }
+
   // Pastes TEXT into the answer field, or ON another element (a selector,
   // or "document"), as the browser does on Ctrl-V.
   paste(text, { on = '#answer' } = {}) {
@@ -217,14 +223,18 @@ class DrillPage {
     return this.driver.touchStart(x, y);
   }
 
-  // The DevTools protocol's session with the page (Chromium only), made
-  // at the first call.
+  // The DevTools protocol's session with the page (Chromium only), the
+  // one BEFORE was given when the page was opened.
   cdp() {
     if (!this.driver.cdp)
       throw new Error(this.engine + ' has no DevTools protocol');
-    if (!this.cdpSession)
-      this.cdpSession = this.driver.cdp();
-    return this.cdpSession;
+    return this.driver.cdp;
+  }
+
+  // Gives the page the window VIEWPORT (as the openers' option), as a
+  // window resized or a phone turned does.
+  resize(viewport) {
+    return this.driver.resize(viewport);
   }
 
   // Waits until the keypad shows its twelve keys, by their names.
@@ -324,7 +334,8 @@ async function pollInPage(evaluate, fn, arg, timeout) {
 
 // A puppeteer-core page (Chromium or Firefox) in a fresh context of
 // BROWSER, at URL: the page's clock pinned to SECONDS (unless null), its
-// window VIEWPORT, BEFORE(page) run before it loads; with ONLY_ITSELF every
+// window VIEWPORT, BEFORE(page, cdp) run before it loads (CDP: in Chromium
+// the DevTools protocol's session with the page); with ONLY_ITSELF every
 // request but the page's own is refused and recorded; BOUND, in ms, bounds
 // each wait in the page.
 async function openWithPuppeteer(engine, browser, url,
@@ -355,11 +366,12 @@ async function openWithPuppeteer(engine, browser, url,
   if (seconds !== null)
     await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, seconds * 1000 + 250);
   await page.evaluateOnNewDocument(recordTrouble);
+  const cdp = engine === 'chromium' ? await page.createCDPSession() : undefined;
   if (before)
-    await before(page);
+    await before(page, cdp);
   await page.goto(url, { waitUntil: 'load', timeout: bound });
   const driver = {
-    engine, page,
+    engine, page, cdp,
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
     waitFor: (fn, arg, timeout) => (engine === 'firefox' ? pollInPage((...a) => page.evaluate(...a), fn, arg, timeout)
       : page.waitForFunction(fn, { timeout }, arg)),
@@ -376,6 +388,7 @@ async function openWithPuppeteer(engine, browser, url,
     keyCentre: (name) => page.evaluate(buttonCentre, name),
     tapAt: (x, y) => page.touchscreen.tap(x, y),
     touchStart: (x, y) => page.touchscreen.touchStart(x, y),
+    resize: (size) => page.setViewport(size),
     screenshot: (file) => page.screenshot({ path: file }),
     errors: () => errors,
     requests: () => requests,
@@ -394,7 +407,6 @@ async function openInChromium(browser, url, options = {}) {
     ? drill.page.keyboard.down('Control').then(() => drill.page.keyboard.press('KeyV', { commands: ['paste'] }))
       .then(() => drill.page.keyboard.up('Control'))
     : press(key));
-  drill.driver.cdp = () => drill.page.createCDPSession();
   drill.driver.keyCentre = async (name) => {
     const key = await drill.page.$('::-p-aria([name="' + name + '"][role="button"])');
     const box = key && await key.boundingBox();
@@ -409,7 +421,7 @@ function openInFirefox(browser, url, options = {}) {
 }
 
 // WebDriver's codes for the keys that are no characters.
-const WEBDRIVER_KEYS = { Enter: '\uE007', Backspace: '\uE003', Control: '\uE009', ArrowUp: '\uE013' };
+const WEBDRIVER_KEYS = { Enter: '\uE007', Backspace: '\uE003', Tab: '\uE004', Control: '\uE009', ArrowUp: '\uE013' };
 
 // The page in the one window of a WebKit session (startWebKit in
 // browsers.js), with its own clock; nothing is closed with it.
@@ -430,6 +442,7 @@ async function openInWebKit(session, url) {
     keyCentre: (name) => session.evaluate(buttonCentre, name),
     tapAt: () => { throw new Error('WebKitGTK\'s WebDriver gives no touch input'); },
     touchStart: () => { throw new Error('WebKitGTK\'s WebDriver gives no touch input'); },
+    resize: () => { throw new Error('the WebKit session\'s window keeps its size'); },
     async screenshot(file) {
       fs.writeFileSync(file, Buffer.from(await session.command('GET', '/screenshot'), 'base64'));
     },
