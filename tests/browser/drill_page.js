@@ -33,7 +33,8 @@
 //
 // What only an engine's own automation can do is there too, where it can:
 // a finger put down and moved (touchStart, Chromium and Firefox), the
-// DevTools protocol (cdp, Chromium), and puppeteer's page itself (page).
+// DevTools protocol (cdp, Chromium), a window resized (resize, Chromium and
+// Firefox), and puppeteer's page itself (page).
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -470,6 +471,21 @@ function launchEngine({ engine, browser, driver, xvfb, scratch }) {
   throw new Error('no engine ' + JSON.stringify(engine));
 }
 
+// The engine OPTIONS name (as launchEngine's), started before a test file's
+// tests and ended after them: returns a function that gives it.
+function engineForTests(options) {
+  const { before, after } = require('node:test');
+  let engine = null;
+  before(async () => {
+    engine = await launchEngine(options);
+  });
+  after(async () => {
+    if (engine)
+      await engine.close();
+  });
+  return () => engine;
+}
+
 // The page at URL in the engine ENGINE (its name) started as BROWSER, with
 // the OPTIONS its opener takes; WebKit takes none.
 function openIn(engine, browser, url, options = {}) {
@@ -481,6 +497,6 @@ function openIn(engine, browser, url, options = {}) {
 }
 
 module.exports = {
-  DrillPage, openInChromium, openInFirefox, openInWebKit, openIn, launchEngine, pasted, keysOf, pasteEvent, TAP_TEXT,
+  DrillPage, openInChromium, openInFirefox, openInWebKit, openIn, launchEngine, engineForTests, pasted, keysOf, pasteEvent, TAP_TEXT,
   ARROW_UP, KEYPAD_KEYS, STEP_BOUND,
 };

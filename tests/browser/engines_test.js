@@ -41,12 +41,12 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
+const { test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const {
   readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questionsIn, secondOf, playOnConsole, withEndLine,
 } = require('./drill_session.js');
-const { launchEngine, openInChromium, openInFirefox, openInWebKit, TAP_TEXT } = require('./drill_page.js');
+const { engineForTests, openInChromium, openInFirefox, openInWebKit, TAP_TEXT } = require('./drill_page.js');
 
 // The options; WebKit also needs its WebDriver and an X server.
 function options() {
@@ -67,25 +67,16 @@ const DESKTOP = { width: 800, height: 600 };  // and the window of the README's 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const pageUrl = pathToFileURL(opts.page).href;
 
-let engine;
-
-before(async () => {
-  engine = await launchEngine(opts);
-});
-
-after(async () => {
-  if (engine)
-    await engine.close();
-});
+const engine = engineForTests(opts);
 
 // The page, opened afresh; with TOUCH on a touch screen where the engine
 // makes one. In the puppeteer engines BEFORE(page) runs before it loads.
 function openPage({ touch = false, before: ahead } = {}) {
   if (opts.engine === 'chromium')
-    return openInChromium(engine, pageUrl, { seconds: SECONDS, viewport: touch ? PHONE : DESKTOP, before: ahead });
+    return openInChromium(engine(), pageUrl, { seconds: SECONDS, viewport: touch ? PHONE : DESKTOP, before: ahead });
   if (opts.engine === 'firefox')
-    return openInFirefox(engine, pageUrl, { seconds: SECONDS, before: ahead });
-  return openInWebKit(engine, pageUrl);
+    return openInFirefox(engine(), pageUrl, { seconds: SECONDS, before: ahead });
+  return openInWebKit(engine(), pageUrl);
 }
 
 // The question the drill waits on now, from the end of what it showed.

@@ -21,10 +21,10 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
+const { test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const { readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS } = require('./drill_session.js');
-const { launchEngine, openIn, STEP_BOUND } = require('./drill_page.js');
+const { engineForTests, openIn, STEP_BOUND } = require('./drill_page.js');
 
 const opts = readOptions(['engine', 'browser', 'page', 'scratch']);
 const TEST_BOUND = 60000;
@@ -34,16 +34,7 @@ const CTRL_V = '\x16';
 const pageUrl = pathToFileURL(opts.page).href;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-let engine;
-
-before(async () => {
-  engine = await launchEngine(opts);
-});
-
-after(async () => {
-  if (engine)
-    await engine.close();
-});
+const engine = engineForTests(opts);
 
 // ---- The drill.
 
@@ -128,7 +119,7 @@ function dispatch(steps) {
 
 // A fresh page waiting at its first question, with the answer field focused.
 async function atFirstQuestion(viewport) {
-  const drill = await openIn(opts.engine, engine, pageUrl, { viewport });
+  const drill = await openIn(opts.engine, engine(), pageUrl, { viewport });
   const start = await drill.waitForTurn(0);
   await drill.evaluate(() => document.getElementById('answer').focus());
   return { drill, start };

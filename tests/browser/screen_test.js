@@ -13,32 +13,23 @@
 
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const { readOptions, linesShown, KEYS } = require('./drill_session.js');
-const { launchEngine, openInChromium, pasteEvent } = require('./drill_page.js');
+const { engineForTests, openInChromium, pasteEvent } = require('./drill_page.js');
 
 const opts = readOptions(['page', 'chromium', 'scratch']);
 const TEST_BOUND = 60000;
 const PASTE_BOUND_MS = 1000;
 const SCREEN_LINES = 500;
 
-let browser;
-
-before(async () => {
-  browser = await launchEngine({ engine: 'chromium', browser: opts.chromium, scratch: opts.scratch });
-});
-
-after(async () => {
-  if (browser)
-    await browser.close();
-});
+const browser = engineForTests({ engine: 'chromium', browser: opts.chromium, scratch: opts.scratch });
 
 // Opens the page in a fresh context and waits for its first question, with
 // the page's paste (pasteEvent) defined in it as window.pasteInPage, for a
 // paste timed in the page; closing checks the page had no trouble.
 async function openPage() {
-  const drill = await openInChromium(browser, pathToFileURL(path.resolve(opts.page)).href,
+  const drill = await openInChromium(browser(), pathToFileURL(path.resolve(opts.page)).href,
     { viewport: { width: 800, height: 600 } });
   await drill.waitForTurn(0, 'line');
   await drill.evaluate('window.pasteInPage = ' + pasteEvent.toString());

@@ -18,11 +18,11 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const browsers = require('./browsers.js');
 const { readOptions, KEYS, questions } = require('./drill_session.js');
-const { launchEngine, openInChromium } = require('./drill_page.js');
+const { engineForTests, openInChromium } = require('./drill_page.js');
 
 const opts = readOptions(['page', 'chromium', 'pictures', 'scratch']);
 const SECONDS = 1766217600;          // the pinned clock, in whole seconds
@@ -39,21 +39,12 @@ const REPLAY_HINT = '0 = luaj perseri, 1 = mbaro';
 const PHONE = { width: 360, height: 640, isMobile: true, hasTouch: true };
 const DESKTOP = { width: 1280, height: 1024 };
 
-let browser;
-
-before(async () => {
-  browser = await launchEngine({ engine: 'chromium', browser: opts.chromium, scratch: opts.scratch });
-});
-
-after(async () => {
-  if (browser)
-    await browser.close();
-});
+const browser = engineForTests({ engine: 'chromium', browser: opts.chromium, scratch: opts.scratch });
 
 // Opens the page in a fresh context, in the window VIEWPORT, with the clock
 // pinned; SETUP(page, cdp) runs before it loads. Its close() fails on the
 // page's trouble.
-const open = (viewport, setup) => openInChromium(browser, pathToFileURL(opts.page).href,
+const open = (viewport, setup) => openInChromium(browser(), pathToFileURL(opts.page).href,
   { seconds: SECONDS, viewport, before: setup, bound: STEP_BOUND });
 
 const frames = (drill) => drill.evaluate(() => new Promise((resolve) =>
