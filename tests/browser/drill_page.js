@@ -20,8 +20,8 @@
 // own clock. seedRange() gives the seconds the drill may have been seeded
 // in, for drill_session.js's secondOf.
 //
-//   const browser = await launchEngine(opts);       // opts.engine, .browser, ...
-//   const drill = await openIn(opts.engine, browser, url, { seconds, viewport });
+//   const engine = engineForTests(opts);  // started before the tests, ended after
+//   const drill = await openIn(opts.engine, engine(), url, { seconds, viewport });
 //   let now = await drill.waitForTurn(0);            // the first question
 //   await drill.type('42' + KEYS.ENTER);
 //   now = await drill.waitForTurn(now.waits, 'line'); // the next one
@@ -497,6 +497,6 @@ function openIn(engine, browser, url, options = {}) {
 }
 
 module.exports = {
-  DrillPage, openInChromium, openInFirefox, openInWebKit, openIn, launchEngine, engineForTests, pasted, keysOf, pasteEvent, TAP_TEXT,
-  ARROW_UP, KEYPAD_KEYS, STEP_BOUND,
+  DrillPage, openInChromium, openInFirefox, openInWebKit, openIn, launchEngine, engineForTests, pasted, keysOf,
+  pasteEvent, TAP_TEXT, ARROW_UP, KEYPAD_KEYS, STEP_BOUND,
 };
