@@ -20,7 +20,8 @@
 // own clock. seedRange() gives the seconds the drill may have been seeded
 // in, for drill_session.js's secondOf.
 //
-//   const drill = await openInChromium(browser, url, { seconds, viewport });
+//   const engine = engineForTests(opts);  // started before the tests, ended after
+//   const drill = await openIn(opts.engine, engine(), url, { seconds, viewport });
 //   let now = await drill.waitForTurn(0);            // the first question
 //   await drill.type('42' + KEYS.ENTER);
 //   now = await drill.waitForTurn(now.waits, 'line'); // the next one
@@ -29,10 +30,16 @@
 // A step the tests type is a string of the bytes a terminal sends for its
 // keys; pasted(TEXT) instead pastes TEXT; a list of steps is typed in turn.
 // keysOf(step) is what a terminal gets for it, one key at a time.
+//
+// What only an engine's own automation can do is there too, where it can:
+// a finger put down and moved (touchStart, Chromium and Firefox), the
+// DevTools protocol (cdp, Chromium), a window resized (resize, Chromium and
+// Firefox), and puppeteer's page itself (page).
 'use strict';
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const browsers = require('./browsers.js');
 const { KEYS, readScreen, checkScreen } = require('./drill_session.js');
 
 const STEP_BOUND = 10000;   // ms, for each wait in the page
@@ -81,6 +88,18 @@ function buttonCentre(name) {
 function centreOf(id) {
   const box = document.getElementById(id).getBoundingClientRect();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+// In the page: pastes TEXT into the element ON (a selector, or "document"),
+// as the browser does on Ctrl-V. A test that times a paste in the page
+// defines this there (DrillPage.paste sends it each time).
+function pasteEvent(text, on = '#answer') {
+  const transfer = new DataTransfer();
+  transfer.setData('text/plain', text);
+  const target = on === 'document' ? document : document.querySelector(on);
+  // Firefox fills a paste's clipboardData from dataType and data only.
+  target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, dataType: 'text/plain', data: text,
+    bubbles: true, cancelable: true }));
 }
 
 // In the page, before its own scripts where the engine allows: keeps every
@@ -137,6 +156,13 @@ class DrillPage {
     return now;
   }
 
+  // Waits until the drill is in the state STATE (WHAT says what that is),
+  // and returns the record.
+  async waitForState(state, what = 'the state ' + state) {
+    await this.waitFor((s) => window.shumezimiPage && window.shumezimiPage.state === s, state, what);
+    return this.record();
+  }
+
   // Types the keys of STEP one at a time; a tab, which moves the focus on
   // a page, comes in a paste.
   async type(step) {
@@ -164,14 +190,16 @@ class DrillPage {
     }
   }
 
-  // Pastes TEXT into the answer field, as the browser does on Ctrl-V.
-  paste(text) {
-    return this.evaluate((data) => {
-      const transfer = new DataTransfer();
-      transfer.setData('text/plain', data);
-      document.getElementById('answer')
-        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
-    }, text);
+  // Presses the keyboard's key named KEY (Tab, say): one that moves the
+  // focus or the like, and that no byte to the drill stands for.
+  pressKey(key) {
+    return this.driver.press({ key });
+  }
+
+  // Pastes TEXT into the answer field, or ON another element (a selector,
+  // or "document"), as the browser does on Ctrl-V.
+  paste(text, { on = '#answer' } = {}) {
+    return this.evaluate(pasteEvent, text, on);
   }
 
   // Taps the keys of STEP on the keypad, as fast as taps can come: digits,
@@ -183,6 +211,31 @@ class DrillPage {
       assert.ok(centre, 'no key on the keypad for ' + JSON.stringify(char));
       await this.driver.tapAt(centre.x, centre.y);
     }
+  }
+
+  // Taps the point X, Y of the window (in CSS pixels).
+  tapAt(x, y) {
+    return this.driver.tapAt(x, y);
+  }
+
+  // Puts a finger down at X, Y and keeps it there: returns its handle, whose
+  // move(x, y) slides it and end() lifts it. Several can be down at once.
+  touchStart(x, y) {
+    return this.driver.touchStart(x, y);
+  }
+
+  // The DevTools protocol's session with the page (Chromium only), the
+  // one BEFORE was given when the page was opened.
+  cdp() {
+    if (!this.driver.cdp)
+      throw new Error(this.engine + ' has no DevTools protocol');
+    return this.driver.cdp;
+  }
+
+  // Gives the page the window VIEWPORT (as the openers' option), as a
+  // window resized or a phone turned does.
+  resize(viewport) {
+    return this.driver.resize(viewport);
   }
 
   // Waits until the keypad shows its twelve keys, by their names.
@@ -282,7 +335,8 @@ async function pollInPage(evaluate, fn, arg, timeout) {
 
 // A puppeteer-core page (Chromium or Firefox) in a fresh context of
 // BROWSER, at URL: the page's clock pinned to SECONDS (unless null), its
-// window VIEWPORT, BEFORE(page) run before it loads; with ONLY_ITSELF every
+// window VIEWPORT, BEFORE(page, cdp) run before it loads (CDP: in Chromium
+// the DevTools protocol's session with the page); with ONLY_ITSELF every
 // request but the page's own is refused and recorded; BOUND, in ms, bounds
 // each wait in the page.
 async function openWithPuppeteer(engine, browser, url,
@@ -313,11 +367,12 @@ async function openWithPuppeteer(engine, browser, url,
   if (seconds !== null)
     await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, seconds * 1000 + 250);
   await page.evaluateOnNewDocument(recordTrouble);
+  const cdp = engine === 'chromium' ? await page.createCDPSession() : undefined;
   if (before)
-    await before(page);
+    await before(page, cdp);
   await page.goto(url, { waitUntil: 'load', timeout: bound });
   const driver = {
-    engine, page,
+    engine, page, cdp,
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
     waitFor: (fn, arg, timeout) => (engine === 'firefox' ? pollInPage((...a) => page.evaluate(...a), fn, arg, timeout)
       : page.waitForFunction(fn, { timeout }, arg)),
@@ -333,6 +388,8 @@ async function openWithPuppeteer(engine, browser, url,
     },
     keyCentre: (name) => page.evaluate(buttonCentre, name),
     tapAt: (x, y) => page.touchscreen.tap(x, y),
+    touchStart: (x, y) => page.touchscreen.touchStart(x, y),
+    resize: (size) => page.setViewport(size),
     screenshot: (file) => page.screenshot({ path: file }),
     errors: () => errors,
     requests: () => requests,
@@ -342,9 +399,15 @@ async function openWithPuppeteer(engine, browser, url,
 }
 
 // The page in Chromium (launchChromium in browsers.js). Its keypad's keys
-// are found by their accessible names, as a screen reader finds them.
+// are found by their accessible names, as a screen reader finds them; Ctrl-V
+// is the browser's paste, as a keyboard's is.
 async function openInChromium(browser, url, options = {}) {
   const drill = await openWithPuppeteer('chromium', browser, url, { onlyItself: true, ...options });
+  const { press } = drill.driver;
+  drill.driver.press = (key) => (key.control && key.key === 'v'
+    ? drill.page.keyboard.down('Control').then(() => drill.page.keyboard.press('KeyV', { commands: ['paste'] }))
+      .then(() => drill.page.keyboard.up('Control'))
+    : press(key));
   drill.driver.keyCentre = async (name) => {
     const key = await drill.page.$('::-p-aria([name="' + name + '"][role="button"])');
     const box = key && await key.boundingBox();
@@ -359,7 +422,7 @@ function openInFirefox(browser, url, options = {}) {
 }
 
 // WebDriver's codes for the keys that are no characters.
-const WEBDRIVER_KEYS = { Enter: '\uE007', Backspace: '\uE003', Control: '\uE009', ArrowUp: '\uE013' };
+const WEBDRIVER_KEYS = { Enter: '\uE007', Backspace: '\uE003', Tab: '\uE004', Control: '\uE009', ArrowUp: '\uE013' };
 
 // The page in the one window of a WebKit session (startWebKit in
 // browsers.js), with its own clock; nothing is closed with it.
@@ -379,6 +442,8 @@ async function openInWebKit(session, url) {
     },
     keyCentre: (name) => session.evaluate(buttonCentre, name),
     tapAt: () => { throw new Error('WebKitGTK\'s WebDriver gives no touch input'); },
+    touchStart: () => { throw new Error('WebKitGTK\'s WebDriver gives no touch input'); },
+    resize: () => { throw new Error('the WebKit session\'s window keeps its size'); },
     async screenshot(file) {
       fs.writeFileSync(file, Buffer.from(await session.command('GET', '/screenshot'), 'base64'));
     },
@@ -388,7 +453,50 @@ async function openInWebKit(session, url) {
   return new DrillPage(driver, null);
 }
 
+// ---- The engines themselves.
+
+// The engine the test's options name (--engine chromium|firefox|webkit),
+// started afresh in its scratch folder, emptied first: Chromium or Firefox
+// (the program --browser) for puppeteer, or WebKit's WebDriver session
+// (--driver, MiniBrowser as --browser, an X server from --xvfb). Its close()
+// ends it.
+function launchEngine({ engine, browser, driver, xvfb, scratch }) {
+  fs.rmSync(scratch, { recursive: true, force: true });
+  if (engine === 'chromium')
+    return browsers.launchChromium(browser, scratch);
+  if (engine === 'firefox')
+    return browsers.launchFirefox(browser, scratch);
+  if (engine === 'webkit')
+    return browsers.startWebKit(driver, browser, scratch, xvfb);
+  throw new Error('no engine ' + JSON.stringify(engine));
+}
+
+// The engine OPTIONS name (as launchEngine's), started before a test file's
+// tests and ended after them: returns a function that gives it.
+function engineForTests(options) {
+  const { before, after } = require('node:test');
+  let engine = null;
+  before(async () => {
+    engine = await launchEngine(options);
+  });
+  after(async () => {
+    if (engine)
+      await engine.close();
+  });
+  return () => engine;
+}
+
+// The page at URL in the engine ENGINE (its name) started as BROWSER, with
+// the OPTIONS its opener takes; WebKit takes none.
+function openIn(engine, browser, url, options = {}) {
+  if (engine === 'chromium')
+    return openInChromium(browser, url, options);
+  if (engine === 'firefox')
+    return openInFirefox(browser, url, options);
+  return openInWebKit(browser, url);
+}
+
 module.exports = {
-  DrillPage, openInChromium, openInFirefox, openInWebKit, pasted, keysOf, TAP_TEXT, ARROW_UP, KEYPAD_KEYS,
-  STEP_BOUND,
+  DrillPage, openInChromium, openInFirefox, openInWebKit, openIn, launchEngine, engineForTests, pasted, keysOf,
+  pasteEvent, TAP_TEXT, ARROW_UP, KEYPAD_KEYS, STEP_BOUND,
 };

@@ -41,13 +41,12 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
+const { test } = require('node:test');
 const { pathToFileURL } = require('node:url');
-const browsers = require('./browsers.js');
 const {
   readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questionsIn, secondOf, playOnConsole, withEndLine,
 } = require('./drill_session.js');
-const { openInChromium, openInFirefox, openInWebKit, TAP_TEXT } = require('./drill_page.js');
+const { engineForTests, openInChromium, openInFirefox, openInWebKit, TAP_TEXT } = require('./drill_page.js');
 
 // The options; WebKit also needs its WebDriver and an X server.
 function options() {
@@ -68,31 +67,16 @@ const DESKTOP = { width: 800, height: 600 };  // and the window of the README's 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const pageUrl = pathToFileURL(opts.page).href;
 
-let engine;
-
-before(async () => {
-  fs.rmSync(opts.scratch, { recursive: true, force: true });
-  if (opts.engine === 'chromium')
-    engine = await browsers.launchChromium(opts.browser, opts.scratch);
-  else if (opts.engine === 'firefox')
-    engine = await browsers.launchFirefox(opts.browser, opts.scratch);
-  else
-    engine = await browsers.startWebKit(opts.driver, opts.browser, opts.scratch, opts.xvfb);
-});
-
-after(async () => {
-  if (engine)
-    await engine.close();
-});
+const engine = engineForTests(opts);
 
 // The page, opened afresh; with TOUCH on a touch screen where the engine
 // makes one. In the puppeteer engines BEFORE(page) runs before it loads.
 function openPage({ touch = false, before: ahead } = {}) {
   if (opts.engine === 'chromium')
-    return openInChromium(engine, pageUrl, { seconds: SECONDS, viewport: touch ? PHONE : DESKTOP, before: ahead });
+    return openInChromium(engine(), pageUrl, { seconds: SECONDS, viewport: touch ? PHONE : DESKTOP, before: ahead });
   if (opts.engine === 'firefox')
-    return openInFirefox(engine, pageUrl, { seconds: SECONDS, before: ahead });
-  return openInWebKit(engine, pageUrl);
+    return openInFirefox(engine(), pageUrl, { seconds: SECONDS, before: ahead });
+  return openInWebKit(engine(), pageUrl);
 }
 
 // The question the drill waits on now, from the end of what it showed.

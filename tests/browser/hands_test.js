@@ -11,115 +11,40 @@
 // keypad's touches are real, several at once, in Chromium and Firefox
 // (WebKitGTK's WebDriver has no touch input); an input method's composition
 // and Ctrl-V are real input through the DevTools protocol, in Chromium only.
-// Every wait is bounded.
+// The page is opened, typed on, tapped, pasted into, waited for and closed
+// (failing on its trouble) through the page object, drill_page.js; what
+// this file dispatches itself is only a soft keyboard's events. Every wait
+// is bounded.
 //
 //   node hands_test.js --engine chromium|firefox|webkit --browser PROGRAM
 //     [--driver WEBKITWEBDRIVER --xvfb XVFB] --page INDEX_HTML --scratch DIR
 'use strict';
 
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const { after, before, test } = require('node:test');
+const { test } = require('node:test');
 const { pathToFileURL } = require('node:url');
-const browsers = require('./browsers.js');
-const { readOptions, END_NOTICE, TOUCH_END_NOTICE } = require('./drill_session.js');
+const { readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS } = require('./drill_session.js');
+const { engineForTests, openIn, STEP_BOUND } = require('./drill_page.js');
 
 const opts = readOptions(['engine', 'browser', 'page', 'scratch']);
-const STEP_BOUND = 10000;            // for each wait in the page
 const TEST_BOUND = 60000;
 const CHROMIUM = opts.engine === 'chromium';
 const PHONE = { width: 360, height: 640, isMobile: true, hasTouch: true };
+const CTRL_V = '\x16';
 const pageUrl = pathToFileURL(opts.page).href;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// ---- The tab: evaluate in the page, in any engine; in Chromium also the
-// DevTools protocol.
-
-// In the page: keeps every uncaught error, for the test to read.
-function recordTrouble() {
-  window.shumezimiTrouble = [];
-  window.addEventListener('error', (event) => window.shumezimiTrouble.push('error: ' + event.message));
-  document.addEventListener('securitypolicyviolation', (event) =>
-    window.shumezimiTrouble.push('policy: ' + event.violatedDirective));
-}
-
-let engine;
-
-async function puppeteerTab(viewport) {
-  const context = await engine.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(STEP_BOUND);
-  if (viewport)
-    await page.setViewport(viewport);
-  const errors = [];
-  page.on('pageerror', (error) => errors.push('error: ' + error.message));
-  await page.evaluateOnNewDocument(recordTrouble);
-  await page.goto(pageUrl, { waitUntil: 'load', timeout: STEP_BOUND });
-  return {
-    page,
-    cdp: CHROMIUM ? await page.createCDPSession() : null,
-    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-    errors: () => errors,
-    close: () => context.close(),
-  };
-}
-
-async function webkitTab() {
-  await engine.navigate(pageUrl);
-  await engine.evaluate(recordTrouble);
-  return { evaluate: (fn, ...args) => engine.evaluate(fn, ...args), errors: () => [], close: async () => {} };
-}
-
-const openTab = (viewport) => (opts.engine === 'webkit' ? webkitTab() : puppeteerTab(viewport));
-
-async function closeTab(tab) {
-  const trouble = (await tab.evaluate(() => window.shumezimiTrouble)).concat(tab.errors());
-  await tab.close();
-  assert.deepEqual(trouble, [], 'the page reported errors');
-}
-
-before(async () => {
-  fs.rmSync(opts.scratch, { recursive: true, force: true });
-  if (opts.engine === 'chromium')
-    engine = await browsers.launchChromium(opts.browser, opts.scratch);
-  else if (opts.engine === 'firefox')
-    engine = await browsers.launchFirefox(opts.browser, opts.scratch);
-  else
-    engine = await browsers.startWebKit(opts.driver, opts.browser, opts.scratch, opts.xvfb);
-});
-
-after(async () => {
-  if (engine)
-    await engine.close();
-});
+const engine = engineForTests(opts);
 
 // ---- The drill.
 
-const status = (tab) => tab.evaluate(() => ({ ...window.shumezimiPage }));
-
-// Waits until PREDICATE(status) holds, and returns that status.
-async function until(tab, what, predicate) {
-  const deadline = Date.now() + STEP_BOUND;
-  for (;;) {
-    const now = await tab.evaluate(() => window.shumezimiPage && { ...window.shumezimiPage });
-    if (now && predicate(now))
-      return now;
-    if (Date.now() > deadline)
-      throw new Error('waited in vain for ' + what + '; the page: ' + JSON.stringify(now));
-    await sleep(20);
-  }
-}
-
-// Waits until the drill waits again (or has ended) after WAITS waits.
-const waitForDrill = (tab, waits) => until(tab, 'the drill to wait after ' + waits + ' waits',
-  (now) => now.waits > waits && ['line', 'key', 'ended'].includes(now.state));
-
 // Waits until what the page shows has grown past SHOWN and stays so a while,
 // and returns what came after SHOWN.
-async function shownAfter(tab, shown, settle = 150) {
-  await until(tab, 'an echo after ' + JSON.stringify(shown.slice(-40)), (now) => now.shown.length > shown.length);
+async function shownAfter(drill, shown, settle = 150) {
+  await drill.waitFor((length) => window.shumezimiPage.shown.length > length, shown.length,
+    'an echo after ' + JSON.stringify(shown.slice(-40)));
   await sleep(settle);
-  const now = await status(tab);
+  const now = await drill.record();
   assert.ok(now.shown.startsWith(shown), 'what was shown changed');
   return now.shown.slice(shown.length);
 }
@@ -139,11 +64,11 @@ function feedback({ num, num2 }, answer) {
 }
 const NEXT_QUESTION = /^Zgjidhe :\r\n\d \* \d = $/;
 
-// Waits until the drill, after BEFORE (its status), waits for its next line,
+// Waits until the drill, after BEFORE (its record), waits for its next line,
 // and checks that what the page showed meanwhile is the answer ANSWER sent,
 // its feedback and the next question, as for the question Q.
-async function answered(tab, before, q, answer) {
-  const now = await waitForDrill(tab, before.waits);
+async function answered(drill, before, q, answer) {
+  const now = await drill.waitForTurn(before.waits);
   const after = now.shown.slice(before.shown.length);
   const head = answer + '\r\n' + feedback(q, answer);
   assert.equal(after.slice(0, head.length), head);
@@ -151,13 +76,11 @@ async function answered(tab, before, q, answer) {
 }
 
 // In the page: dispatches STEPS in one task, as a browser fires them for one
-// input: { key, keyCode } a keydown; { edit, data, cancelable } a
-// beforeinput, and when nothing cancelled it what the browser does then (the
-// field edited and an input event, none for an erase on the empty field);
-// { paste, on } a paste event on the element ON (a selector, or
-// "document"); { focus } the focus moved to an element; { composed } a
-// composition of that text, ended before its input, as WebKit ends one.
-// Returns the inputs not cancelled.
+// input of a soft keyboard: { key, keyCode } a keydown; { edit, data,
+// cancelable } a beforeinput, and when nothing cancelled it what the browser
+// does then (the field edited and an input event, none for an erase on the
+// empty field); { composed } a composition of that text, ended before its
+// input, as WebKit ends one. Returns the inputs not cancelled.
 function dispatch(steps) {
   const field = document.getElementById('answer');
   const landed = [];
@@ -170,20 +93,11 @@ function dispatch(steps) {
       field.dispatchEvent(new InputEvent('input', { inputType: 'insertCompositionText', data, isComposing: true, bubbles: true }));
       field.dispatchEvent(new CompositionEvent('compositionend', { data, bubbles: true }));
       field.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data, bubbles: true }));
-    } else if (step.focus !== undefined) {
-      document.querySelector(step.focus).focus();
     } else if (step.key !== undefined) {
       const event = new KeyboardEvent('keydown', { key: step.key, bubbles: true, cancelable: true });
       if (step.keyCode !== undefined)
         Object.defineProperty(event, 'keyCode', { value: step.keyCode });
       document.activeElement.dispatchEvent(event);
-    } else if (step.paste !== undefined) {
-      const transfer = new DataTransfer();
-      transfer.setData('text/plain', step.paste);
-      const target = step.on === 'document' ? document : document.querySelector(step.on);
-      // Firefox fills a paste's clipboardData from dataType and data only.
-      target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, dataType: 'text/plain',
-        data: step.paste, bubbles: true, cancelable: true }));
     } else {
       const init = { inputType: step.edit, data: step.data ?? null, bubbles: true };
       if (!field.dispatchEvent(new InputEvent('beforeinput', { ...init, cancelable: step.cancelable })))
@@ -205,36 +119,36 @@ function dispatch(steps) {
 
 // A fresh page waiting at its first question, with the answer field focused.
 async function atFirstQuestion(viewport) {
-  const tab = await openTab(viewport);
-  const start = await waitForDrill(tab, 0);
-  await tab.evaluate(() => document.getElementById('answer').focus());
-  return { tab, start };
+  const drill = await openIn(opts.engine, engine(), pageUrl, { viewport });
+  const start = await drill.waitForTurn(0);
+  await drill.evaluate(() => document.getElementById('answer').focus());
+  return { drill, start };
 }
 
 // ---- Soft keyboards, pastes and the end: events dispatched in the page.
 
 test('a soft keyboard\'s erase is Backspace, on the empty field too, as Android sends it', { timeout: TEST_BOUND }, async () => {
-  const { tab, start } = await atFirstQuestion();
-  await tab.evaluate(dispatch, [{ edit: 'insertText', data: '45', cancelable: true }]);
-  const typed = await shownAfter(tab, start.shown);
+  const { drill, start } = await atFirstQuestion();
+  await drill.evaluate(dispatch, [{ edit: 'insertText', data: '45', cancelable: true }]);
+  const typed = await shownAfter(drill, start.shown);
   assert.equal(typed, '45');
   // A keydown that names no key (an input method's), then a cancelable
   // erase, and no input after it; a composition's first key, keyCode 229
   // (as WebKit sends it, naming its key), types nothing.
-  await tab.evaluate(dispatch, [{ key: 'Unidentified', keyCode: 229 },
+  await drill.evaluate(dispatch, [{ key: 'Unidentified', keyCode: 229 },
     { edit: 'deleteContentBackward', cancelable: true }, { key: '4', keyCode: 229 }]);
-  assert.equal(await shownAfter(tab, start.shown + typed), '\b \b');
+  assert.equal(await shownAfter(drill, start.shown + typed), '\b \b');
   // One that the page cannot stop, after the erase of the whole line.
-  await tab.evaluate(dispatch, [{ edit: 'deleteContentBackward', cancelable: false }]);
-  assert.equal(await shownAfter(tab, start.shown + typed + '\b \b'), '\b \b');
-  await closeTab(tab);
+  await drill.evaluate(dispatch, [{ edit: 'deleteContentBackward', cancelable: false }]);
+  assert.equal(await shownAfter(drill, start.shown + typed + '\b \b'), '\b \b');
+  await drill.close();
 });
 
 test('an autocorrect sends nothing again; text that lands in the field unstopped, and a composition, are sent once',
   { timeout: TEST_BOUND }, async () => {
-    const { tab, start } = await atFirstQuestion();
+    const { drill, start } = await atFirstQuestion();
     const q = question(start.shown);
-    const landed = await tab.evaluate(dispatch, [
+    const landed = await drill.evaluate(dispatch, [
       { edit: 'insertText', data: '1', cancelable: false },
       { edit: 'insertText', data: '2', cancelable: true },
       { edit: 'insertReplacementText', data: '12', cancelable: true },
@@ -242,38 +156,39 @@ test('an autocorrect sends nothing again; text that lands in the field unstopped
       { composed: '3' },
     ]);
     assert.deepEqual(landed, ['insertText', 'insertReplacementText'], 'what the page did not cancel');
-    assert.equal(await shownAfter(tab, start.shown, 300), '123');
-    await tab.evaluate(dispatch, [{ key: 'Enter' }]);
-    await answered(tab, start, q, '123');
-    await closeTab(tab);
+    assert.equal(await shownAfter(drill, start.shown, 300), '123');
+    await drill.type(KEYS.ENTER);
+    await answered(drill, start, q, '123');
+    await drill.close();
   });
 
 test('a paste reaches the drill wherever the focus is; a line end in it is one Enter', { timeout: TEST_BOUND }, async () => {
-  const { tab, start } = await atFirstQuestion();
+  const { drill, start } = await atFirstQuestion();
   const q = question(start.shown);
   // On the licence line, dispatched on the focused element, and on the
   // document itself with the focus nowhere.
-  await tab.evaluate(dispatch, [{ focus: '#licences summary' }, { paste: '4', on: '#licences summary' }]);
-  assert.equal(await shownAfter(tab, start.shown), '4');
-  await tab.evaluate(() => document.activeElement.blur());
-  await tab.evaluate(dispatch, [{ paste: '2\r\n', on: 'document' }]);
-  await answered(tab, start, q, '42');
+  await drill.evaluate(() => document.querySelector('#licences summary').focus());
+  await drill.paste('4', { on: '#licences summary' });
+  assert.equal(await shownAfter(drill, start.shown), '4');
+  await drill.evaluate(() => document.activeElement.blur());
+  await drill.paste('2\r\n', { on: 'document' });
+  await answered(drill, start, q, '42');
   // No blank line after it: the drill still waits for this answer.
   await sleep(300);
-  assert.equal((await status(tab)).state, 'line');
-  assert.match((await status(tab)).shown, /Zgjidhe :\r\n\d \* \d = $/);
-  await closeTab(tab);
+  assert.equal((await drill.record()).state, 'line');
+  assert.match((await drill.record()).shown, /Zgjidhe :\r\n\d \* \d = $/);
+  await drill.close();
 });
 
 test('the end after the pause drops a second press for a while, then Enter starts a new drill', { timeout: TEST_BOUND },
   async () => {
-    const { tab } = await atFirstQuestion();
-    await tab.evaluate(dispatch, [{ paste: '0 0 0 0 0 0 0 0 0 0 1\n', on: '#answer' }]);
-    const paused = await until(tab, 'the pause', (now) => now.state === 'key');
+    const { drill } = await atFirstQuestion();
+    await drill.paste('0 0 0 0 0 0 0 0 0 0 1\n');
+    const paused = await drill.waitForState('key', 'the pause');
     assert.ok(paused.shown.endsWith('Press any key to continue . . . '));
     // Enter at the pause, and again 120 and 280 ms after it, by the page's
     // own timer.
-    await tab.evaluate(() => {
+    await drill.evaluate(() => {
       window.pressedAt = [];
       for (const ms of [0, 120, 280]) {
         setTimeout(() => {
@@ -287,29 +202,29 @@ test('the end after the pause drops a second press for a while, then Enter start
     let pressedAt = [];
     while (pressedAt.length < 3 && Date.now() < deadline) {
       await sleep(50);
-      pressedAt = await tab.evaluate(() => window.pressedAt);
+      pressedAt = await drill.evaluate(() => window.pressedAt);
     }
     assert.equal(pressedAt.length, 3, 'the presses were not made');
     assert.ok(pressedAt[2] - pressedAt[0] < 300, 'the last press came ' + (pressedAt[2] - pressedAt[0]) + ' ms after the first');
     await sleep(200);
-    const ended = await status(tab);
+    const ended = await drill.record();
     assert.equal(ended.drills, 1, 'a second press at the end started a new drill');
     assert.ok(['ending', 'ended'].includes(ended.state), ended.state);
     assert.equal(ended.shown, paused.shown + '\r\n' + END_NOTICE);
 
     // Enter 700 ms after the notice starts a new drill, which reads what is
     // typed after it.
-    const settled = await until(tab, 'the end to take keys', (now) => now.state === 'ended');
-    await tab.evaluate((at) => new Promise((resolve) => {
+    const settled = await drill.waitForState('ended', 'the end to take keys');
+    await drill.evaluate((at) => new Promise((resolve) => {
       setTimeout(resolve, Math.max(0, at + 700 - performance.now()));
     }), settled.endedAt);
-    await tab.evaluate(dispatch, [{ key: 'Enter' }]);
-    const next = await waitForDrill(tab, settled.waits);
+    await drill.type(KEYS.ENTER);
+    const next = await drill.waitForTurn(settled.waits);
     assert.equal(next.drills, 2);
     const q = question(next.shown);
-    await tab.evaluate(dispatch, [{ key: '5' }, { key: 'Enter' }]);
-    await answered(tab, next, q, '5');
-    await closeTab(tab);
+    await drill.type('5' + KEYS.ENTER);
+    await answered(drill, next, q, '5');
+    await drill.close();
   });
 
 // ---- Real touches, where the engine's automation gives several at once
@@ -326,71 +241,71 @@ function keyCentres() {
   return keys;
 }
 
-// The page's keypad in TAB, after a first touch on the drill's text, which
-// brings it up where the screen is no touch screen: the touch screen, the
-// drill's box, the keys' centres, and press(name, dx), which puts a finger
-// on a key (dx to the right of its centre) and gives its touch handle.
-async function keypadOf(tab) {
-  const screen = tab.page.touchscreen;
-  const drill = await tab.evaluate(() => {
+// The page's keypad in DRILL, after a first touch on the drill's text,
+// which brings it up where the screen is no touch screen: the drill's text's
+// box (its left edge, its middle's y), the keys' centres, and press(name,
+// dx), which puts a finger on a key (dx to the right of its centre) and
+// gives its touch handle.
+async function keypadOf(drill) {
+  const area = await drill.evaluate(() => {
     const box = document.getElementById('drill').getBoundingClientRect();
     return { left: box.left, y: box.top + box.height / 2 };
   });
-  await screen.tap(drill.left + 4, drill.y);
-  await tab.page.waitForFunction(() => getComputedStyle(document.getElementById('keypad')).display !== 'none',
-    { timeout: STEP_BOUND });
-  const keys = await tab.evaluate(keyCentres);
+  await drill.tapAt(area.left + 4, area.y);
+  await drill.waitFor(() => getComputedStyle(document.getElementById('keypad')).display !== 'none', undefined,
+    'the keypad after a touch');
+  const keys = await drill.evaluate(keyCentres);
   assert.ok(keys['5'] && keys['5'].width > 0, 'no keypad after a touch');
-  const press = (name, dx = 0) => screen.touchStart(keys[name].x + dx, keys[name].y);
-  return { screen, drill, keys, press };
+  const press = (name, dx = 0) => drill.touchStart(keys[name].x + dx, keys[name].y);
+  return { area, keys, press };
 }
 
 if (opts.engine !== 'webkit') {
   test('Dergo tapped twice at the pause leaves the player at the end', { timeout: TEST_BOUND }, async () => {
-    const { tab } = await atFirstQuestion(PHONE);
-    const { press } = await keypadOf(tab);
-    await tab.evaluate(dispatch, [{ paste: '0 0 0 0 0 0 0 0 0 0 1\n', on: '#answer' }]);
-    const paused = await until(tab, 'the pause', (now) => now.state === 'key');
-    await tab.evaluate(() => {
+    const { drill } = await atFirstQuestion(PHONE);
+    const { press } = await keypadOf(drill);
+    await drill.paste('0 0 0 0 0 0 0 0 0 0 1\n');
+    const paused = await drill.waitForState('key', 'the pause');
+    await drill.evaluate(() => {
       window.tappedAt = [];
       document.getElementById('keypad').addEventListener('pointerup', () => window.tappedAt.push(performance.now()));
     });
     await (await press('Dergo')).end();
     await (await press('Dergo')).end();
-    const tappedAt = await tab.evaluate(() => window.tappedAt);
+    const tappedAt = await drill.evaluate(() => window.tappedAt);
     assert.equal(tappedAt.length, 2);
     assert.ok(tappedAt[1] - tappedAt[0] < 300, 'the second tap came ' + (tappedAt[1] - tappedAt[0]) + ' ms after the first');
     await sleep(300);
-    const ended = await until(tab, 'the end', (now) => now.state === 'ended');
+    const ended = await drill.waitForState('ended', 'the end');
     assert.equal(ended.drills, 1, 'the second tap started a new drill');
     assert.equal(ended.shown, paused.shown + '\r\n' + TOUCH_END_NOTICE);
-    await closeTab(tab);
+    await drill.close();
   });
 
   test('a tap on the text at the pause ends it, with a finger resting on the screen\'s edge', { timeout: TEST_BOUND },
     async () => {
-      const { tab } = await atFirstQuestion(PHONE);
-      const { screen, drill } = await keypadOf(tab);
-      await tab.evaluate(dispatch, [{ paste: '0 0 0 0 0 0 0 0 0 0 1\n', on: '#answer' }]);
-      const paused = await until(tab, 'the pause', (now) => now.state === 'key');
+      const { drill } = await atFirstQuestion(PHONE);
+      const { area } = await keypadOf(drill);
+      await drill.paste('0 0 0 0 0 0 0 0 0 0 1\n');
+      const paused = await drill.waitForState('key', 'the pause');
       await sleep(100);
-      const edge = await screen.touchStart(drill.left + 2, drill.y);
-      const text = await tab.evaluate(() => {
+      const edge = await drill.touchStart(area.left + 2, area.y);
+      const text = await drill.evaluate(() => {
         const box = document.getElementById('screen').getBoundingClientRect();
         return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
       });
-      await screen.tap(text.x, text.y);
-      const ended = await until(tab, 'the end', (now) => now.state === 'ended');
+      await drill.tapAt(text.x, text.y);
+      const ended = await drill.waitForState('ended', 'the end');
       await edge.end();
       assert.equal(ended.drills, 1);
       assert.equal(ended.shown, paused.shown + '\r\n' + TOUCH_END_NOTICE);
-      await closeTab(tab);
+      await drill.close();
     });
 
   test('fingers on the keypad: two at once in the order pressed, one resting elsewhere, a slide within and off a key',
     { timeout: TEST_BOUND }, async () => {
-      const { tab, start } = await atFirstQuestion(PHONE);
-      const { screen, drill, keys, press } = await keypadOf(tab);
+      const { drill, start } = await atFirstQuestion(PHONE);
+      const { area, keys, press } = await keypadOf(drill);
       // 1 pressed, 2 pressed, 1 lifted, 2 lifted; then 3 pressed, 4 pressed,
       // 4 lifted first.
       const one = await press('1');
@@ -402,27 +317,27 @@ if (opts.engine !== 'webkit') {
       await four.end();
       await three.end();
       let shown = start.shown;
-      assert.equal(await shownAfter(tab, shown, 300), '1234');
+      assert.equal(await shownAfter(drill, shown, 300), '1234');
       shown += '1234';
 
       // A finger resting at the edge of the drill's text all along.
-      const edge = await screen.touchStart(drill.left + 4, drill.y);
+      const edge = await drill.touchStart(area.left + 4, area.y);
       for (const name of ['5', '6'])
         await (await press(name)).end();
-      assert.equal(await shownAfter(tab, shown, 300), '56');
+      assert.equal(await shownAfter(drill, shown, 300), '56');
       shown += '56';
       await edge.end();
 
       // A finger resting on 9: a tap on 5 just after it waits only a while
       // for it, and 9 lifted at last types too.
-      const restingFrom = await tab.evaluate(() => performance.now());
+      const restingFrom = await drill.evaluate(() => performance.now());
       const nine = await press('9');
       await (await press('5')).end();
-      assert.equal(await shownAfter(tab, shown, 100), '5', 'a key waited for one resting on the keypad');
-      const waited = (await status(tab)).keyAt - restingFrom;
+      assert.equal(await shownAfter(drill, shown, 100), '5', 'a key waited for one resting on the keypad');
+      const waited = (await drill.record()).keyAt - restingFrom;
       assert.ok(waited < 1500, '5 waited ' + waited + ' ms for the key resting on the keypad');
       await nine.end();
-      assert.equal(await shownAfter(tab, shown + '5'), '9');
+      assert.equal(await shownAfter(drill, shown + '5'), '9');
       shown += '59';
 
       // 7 pressed and slid by a fifth of its width, within it: typed; 8
@@ -438,26 +353,26 @@ if (opts.engine !== 'webkit') {
       await eight.move(keys['9'].x, keys['9'].y);
       await eight.end();
       await sleep(300);
-      assert.equal((await status(tab)).shown, shown + '7', 'a slide within 7 and one off 8');
+      assert.equal((await drill.record()).shown, shown + '7', 'a slide within 7 and one off 8');
       shown += '7';
 
       // Dergo tapped: the line sent once, by the pointer and not again by
       // its click.
       const q = question(start.shown);
       await (await press('Dergo')).end();
-      await answered(tab, start, q, shown.slice(start.shown.length));
+      await answered(drill, start, q, shown.slice(start.shown.length));
       await sleep(300);
-      assert.equal((await status(tab)).state, 'line', 'Dergo sent a second line');
-      assert.equal(await tab.evaluate(() => document.activeElement.id), 'answer', 'a key took the focus');
+      assert.equal((await drill.record()).state, 'line', 'Dergo sent a second line');
+      assert.equal(await drill.evaluate(() => document.activeElement.id), 'answer', 'a key took the focus');
       // Neither a pull-to-refresh nor a double-tap zoom from the drill's area
       // or the keypad.
-      const gestures = await tab.evaluate(() => ({
+      const gestures = await drill.evaluate(() => ({
         root: getComputedStyle(document.documentElement).overscrollBehaviorY,
         play: getComputedStyle(document.getElementById('play')).touchAction,
         key: getComputedStyle(document.querySelector('#keypad button')).touchAction,
       }));
       assert.deepEqual(gestures, { root: 'none', play: 'manipulation', key: 'none' });
-      await closeTab(tab);
+      await drill.close();
     });
 }
 
@@ -466,15 +381,15 @@ if (opts.engine !== 'webkit') {
 if (CHROMIUM) {
   test('an input method: shown at the caret while composing, its commit before the Enter sent with it, its first key not typed',
     { timeout: TEST_BOUND }, async () => {
-      const { tab, start } = await atFirstQuestion();
-      const { cdp } = tab;
+      const { drill, start } = await atFirstQuestion();
+      const cdp = await drill.cdp();
       const q = question(start.shown);
       // The composition's first key, as WebKit and Chromium send it: keyCode 229.
       await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: '1', code: 'Digit1', windowsVirtualKeyCode: 229 });
       await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: '1', code: 'Digit1', windowsVirtualKeyCode: 229 });
       await cdp.send('Input.imeSetComposition', { text: '12', selectionStart: 2, selectionEnd: 2 });
       await sleep(200);
-      const composing = await tab.evaluate(() => {
+      const composing = await drill.evaluate(() => {
         const screen = document.getElementById('screen');
         const caret = screen.querySelector('.caret');
         const range = document.createRange();
@@ -490,26 +405,24 @@ if (CHROMIUM) {
         cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' }),
         cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 }),
       ]);
-      await answered(tab, start, q, '12');
-      assert.equal(await tab.evaluate(() => document.querySelector('#screen .composing')), null,
+      await answered(drill, start, q, '12');
+      assert.equal(await drill.evaluate(() => document.querySelector('#screen .composing')), null,
         'the composition still shows');
-      await closeTab(tab);
+      await drill.close();
     });
 
   test('Ctrl-V pastes, and the key itself types nothing', { timeout: TEST_BOUND }, async () => {
-    const { tab, start } = await atFirstQuestion();
+    const { drill, start } = await atFirstQuestion();
     // The clipboard holds 42, put there by a copy the page answers.
-    await tab.evaluate(() => {
+    await drill.evaluate(() => {
       document.addEventListener('copy', (event) => {
         event.clipboardData.setData('text/plain', '42');
         event.preventDefault();
       }, { once: true });
       document.execCommand('copy');
     });
-    await tab.page.keyboard.down('Control');
-    await tab.page.keyboard.press('KeyV', { commands: ['paste'] });
-    await tab.page.keyboard.up('Control');
-    assert.equal(await shownAfter(tab, start.shown, 300), '42');
-    await closeTab(tab);
+    await drill.type(CTRL_V);
+    assert.equal(await shownAfter(drill, start.shown, 300), '42');
+    await drill.close();
   });
 }

@@ -4,74 +4,36 @@
 // 100,000 digits is drawn at once, and within a second; the screen keeps
 // the last 500 lines; the caret stands at the tab stop after a tab and back
 // after its erase; an open question keeps "7 * 8 =" on one line at any
-// width, and its blanks, the one after "=" too, are no-break spaces. Every
-// wait is bounded.
+// width, and its blanks, the one after "=" too, are no-break spaces. The page
+// is opened, typed on, pasted into, read and closed (failing on its trouble)
+// through the page object, drill_page.js. Every wait is bounded.
 //
 //   node screen_test.js --page INDEX_HTML --chromium CHROMIUM --scratch DIR
 'use strict';
 
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
-const browsers = require('./browsers.js');
-const { readOptions, linesShown, readScreen } = require('./drill_session.js');
+const { readOptions, linesShown, KEYS } = require('./drill_session.js');
+const { engineForTests, openInChromium, pasteEvent } = require('./drill_page.js');
 
 const opts = readOptions(['page', 'chromium', 'scratch']);
-const STEP_BOUND = 10000;
 const TEST_BOUND = 60000;
 const PASTE_BOUND_MS = 1000;
 const SCREEN_LINES = 500;
 
-let browser;
+const browser = engineForTests({ engine: 'chromium', browser: opts.chromium, scratch: opts.scratch });
 
-before(async () => {
-  fs.rmSync(opts.scratch, { recursive: true, force: true });
-  browser = await browsers.launchChromium(opts.chromium, opts.scratch);
-});
-
-after(async () => {
-  if (browser)
-    await browser.close();
-});
-
-// Opens the page in a fresh context and waits for its first question;
-// the page's errors, a breach of its policy among them, are collected, and
-// closing checks there were none.
+// Opens the page in a fresh context and waits for its first question, with
+// the page's paste (pasteEvent) defined in it as window.pasteInPage, for a
+// paste timed in the page; closing checks the page had no trouble.
 async function openPage() {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(STEP_BOUND);
-  await page.setViewport({ width: 800, height: 600 });
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.on('console', (message) => {
-    if (message.type() === 'error')
-      errors.push(message.text());
-  });
-  // Anything the page's Content-Security-Policy blocks is one of its errors.
-  await page.evaluateOnNewDocument(() => document.addEventListener('securitypolicyviolation', (event) =>
-    console.error('securitypolicyviolation: ' + event.violatedDirective + ' ' + event.blockedURI)));
-  await page.goto(pathToFileURL(path.resolve(opts.page)).href, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.shumezimiPage.state === 'line');
-  await page.evaluate('window.pasteInPage = ' + pasteInPage.toString());
-  return {
-    page,
-    close: async () => {
-      await context.close();
-      assert.deepEqual(errors, [], 'the page reported errors');
-    },
-  };
-}
-
-// In the page (where openPage defines it): pastes TEXT into the answer
-// field, as the browser does on Ctrl-V.
-function pasteInPage(text) {
-  const transfer = new DataTransfer();
-  transfer.setData('text/plain', text);
-  document.getElementById('answer')
-    .dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+  const drill = await openInChromium(browser(), pathToFileURL(path.resolve(opts.page)).href,
+    { viewport: { width: 800, height: 600 } });
+  await drill.waitForTurn(0, 'line');
+  await drill.evaluate('window.pasteInPage = ' + pasteEvent.toString());
+  return drill;
 }
 
 // In the page: the caret's left edge, and the right edge of the character
@@ -99,9 +61,9 @@ describe('the screen', { timeout: 5 * TEST_BOUND }, () => {
   // First 1,000 digits, drawn at once (a screen that draws each character
   // fails there, in no time), then 99,000 more, timed.
   test('a paste of 100,000 digits is drawn once, and on screen within a second', { timeout: TEST_BOUND }, async () => {
-    const { page, close } = await openPage();
-    const question = await page.evaluate(() => window.shumezimiPage.shown);
-    const pasteAndDraw = (count, total) => page.evaluate(async (count, total) => {
+    const drill = await openPage();
+    const question = (await drill.record()).shown;
+    const pasteAndDraw = (count, total) => drill.evaluate(async (count, total) => {
       const screen = document.getElementById('screen');
       let changes = 0;
       const observer = new MutationObserver((records) => { changes += records.length; });
@@ -125,59 +87,60 @@ describe('the screen', { timeout: 5 * TEST_BOUND }, () => {
     assert.ok(measured.drawn, 'the paste was not on the screen in the next frame');
     assert.ok(measured.took < PASTE_BOUND_MS, 'the paste took ' + measured.took.toFixed(1) + ' ms to show');
     assert.ok(measured.changes <= 2, 'the screen was drawn ' + measured.changes + ' times for one paste');
-    const now = await page.evaluate(() => window.shumezimiPage.shown);
+    const now = (await drill.record()).shown;
     assert.equal(now, question + '5'.repeat(100000));
-    const screen = await page.evaluate(readScreen);
+    const screen = await drill.screen();
     assert.deepEqual(screen.lines, linesShown(now));
-    await close();
+    await drill.close();
   });
 
   test('the screen keeps the last 500 lines, the cursor\'s among them', { timeout: TEST_BOUND }, async () => {
-    const { page, close } = await openPage();
+    const drill = await openPage();
     // Each line that is no number is echoed, answered by a request for
     // one, and the question is asked again: two lines for each.
     const count = 300;
-    await page.evaluate(pasteInPage, 'x\r'.repeat(count));
-    await page.waitForFunction((n) => window.shumezimiPage.state === 'line' &&
-      window.shumezimiPage.shown.split('Ju lutem shkruani nje numer te plote.').length > n, {}, count);
-    const shown = await page.evaluate(() => window.shumezimiPage.shown);
+    await drill.paste('x\r'.repeat(count));
+    await drill.waitFor((n) => window.shumezimiPage.state === 'line' &&
+      window.shumezimiPage.shown.split('Ju lutem shkruani nje numer te plote.').length > n, count,
+    count + ' requests for a number');
+    const shown = (await drill.record()).shown;
     const all = linesShown(shown);
     assert.ok(all.length > SCREEN_LINES + 50, 'the drill wrote only ' + all.length + ' lines');
-    const screen = await page.evaluate(readScreen);
+    const screen = await drill.screen();
     assert.equal(screen.lines.length, SCREEN_LINES);
     assert.deepEqual(screen.lines, all.slice(-SCREEN_LINES));
-    assert.equal(await page.$eval('#screen', (element) => element.childNodes.length), SCREEN_LINES + 2,
+    assert.equal(await drill.evaluate(() => document.getElementById('screen').childNodes.length), SCREEN_LINES + 2,
       'the screen is not a text node for each line above the caret and two beside it');
-    await close();
+    await drill.close();
   });
 
   test('the caret stands at the tab stop after a tab, and back after its erase', { timeout: TEST_BOUND }, async () => {
-    const { page, close } = await openPage();
-    const question = await page.evaluate(caretPlace, null, null);
+    const drill = await openPage();
+    const question = await drill.evaluate(caretPlace, null, null);
     assert.equal(question.before.length, 8, 'the question is not eight columns: ' + JSON.stringify(question.before));
     // "7 * 8 = 5" is nine columns; the tab goes to the sixteenth.
-    await page.evaluate(pasteInPage, '5\t');
-    await page.waitForFunction(() => window.shumezimiPage.shown.endsWith('5\t'));
-    const tabbed = await page.evaluate(caretPlace, 8, 9);
+    await drill.paste('5\t');
+    await drill.waitFor(() => window.shumezimiPage.shown.endsWith('5\t'), undefined, 'the echo of 5 and a tab');
+    const tabbed = await drill.evaluate(caretPlace, 8, 9);
     assert.equal(tabbed.before.replaceAll('\u00a0', ' '), question.before.replaceAll('\u00a0', ' ') + '5' + ' '.repeat(7));
     assert.ok(tabbed.blank > 0, 'a blank has no width');
     assert.ok(tabbed.caret >= tabbed.char + 6.5 * tabbed.blank,
       'the caret is not seven blanks after the 5: ' + JSON.stringify(tabbed));
-    await page.keyboard.press('Backspace');
-    await page.waitForFunction(() => window.shumezimiPage.shown.endsWith('\b'.repeat(7)));
-    const erased = await page.evaluate(caretPlace, 8, null);
+    await drill.type(KEYS.BACKSPACE);
+    await drill.waitFor(() => window.shumezimiPage.shown.endsWith('\b'.repeat(7)), undefined, 'the tab\'s erase');
+    const erased = await drill.evaluate(caretPlace, 8, null);
     assert.equal(erased.before.replaceAll('\u00a0', ' '), question.before.replaceAll('\u00a0', ' ') + '5');
     assert.ok(Math.abs(erased.caret - erased.char) < 2, 'the caret is not right after the 5: ' + JSON.stringify(erased));
-    await close();
+    await drill.close();
   });
 
   test('an open question keeps "7 * 8 =" on one line at any width, with no-break blanks', { timeout: TEST_BOUND },
     async () => {
-      const { page, close } = await openPage();
+      const drill = await openPage();
       // In the page: the text before the caret, and at each width of the
       // screen from that of "7 * 8 =" on, whether "=" is on the line of
       // the first factor.
-      const seen = await page.evaluate(() => {
+      const seen = await drill.evaluate(() => {
         const screen = document.getElementById('screen');
         const text = screen.querySelector('.caret').previousSibling;
         const equals = text.data.lastIndexOf('=');
@@ -202,10 +165,10 @@ describe('the screen', { timeout: 5 * TEST_BOUND }, () => {
       assert.match(seen.before, /^\d\u00a0\*\u00a0\d\u00a0=\u00a0$/, 'the open question\'s blanks may break');
       assert.deepEqual(seen.broken, [], '"=" went to a line of its own at these widths of the screen (px), from ' +
         seen.least);
-      await page.keyboard.type('4');
-      await page.waitForFunction(() => window.shumezimiPage.shown.endsWith('= 4'));
-      const typed = await page.$eval('#screen .caret', (caret) => caret.previousSibling.data);
+      await drill.type('4');
+      await drill.waitFor(() => window.shumezimiPage.shown.endsWith('= 4'), undefined, 'the echo of 4');
+      const typed = await drill.evaluate(() => document.querySelector('#screen .caret').previousSibling.data);
       assert.match(typed, /^\d\u00a0\*\u00a0\d\u00a0=\u00a04$/, 'the blank before the answer may break');
-      await close();
+      await drill.close();
     });
 });

@@ -6,7 +6,11 @@
 // axe-core against the WCAG 2.2 A and AA rules; and as a screen reader gets it
 // (the transcript once in the accessibility tree, the line being typed, the
 // page's hints in the log). Zoom is emulated as a browser gives it: a window
-// of 1/z the CSS pixels at z device pixels each. Every wait is bounded.
+// of 1/z the CSS pixels at z device pixels each. The page is opened (its
+// clock pinned), typed on, read, resized and closed (failing on its trouble)
+// through the page object, drill_page.js, which also gives the DevTools
+// protocol for the text size, the emulated media and the accessibility
+// tree. Every wait is bounded.
 //
 //   node settings_test.js --page INDEX_HTML --chromium CHROMIUM --pictures DIR --scratch DIR
 'use strict';
@@ -14,10 +18,11 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const browsers = require('./browsers.js');
 const { readOptions, KEYS, questions } = require('./drill_session.js');
+const { engineForTests, openInChromium } = require('./drill_page.js');
 
 const opts = readOptions(['page', 'chromium', 'pictures', 'scratch']);
 const SECONDS = 1766217600;          // the pinned clock, in whole seconds
@@ -25,7 +30,7 @@ const STEP_BOUND = 5000;             // for each wait in the page
 const TEST_BOUND = 60000;
 const QUESTIONS = questions(SECONDS);
 const wrong = (i) => String(QUESTIONS[i].product + 1);
-const { ENTER } = KEYS;
+const { ENTER, BACKSPACE } = KEYS;
 const AXE_SOURCE = fs.readFileSync(path.join(browsers.WEB_MODULES, 'axe-core', 'axe.min.js'), 'utf8');
 const AXE_TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
 const FOCUS_HINT = 'Prek ose kliko ushtrimin per te shkruar pergjigjen.';
@@ -34,78 +39,40 @@ const REPLAY_HINT = '0 = luaj perseri, 1 = mbaro';
 const PHONE = { width: 360, height: 640, isMobile: true, hasTouch: true };
 const DESKTOP = { width: 1280, height: 1024 };
 
-let browser;
-
-before(async () => {
-  fs.rmSync(opts.scratch, { recursive: true, force: true });
-  fs.mkdirSync(opts.scratch, { recursive: true });
-  browser = await browsers.launchChromium(opts.chromium, opts.scratch);
-});
-
-after(async () => {
-  if (browser)
-    await browser.close();
-});
+const browser = engineForTests({ engine: 'chromium', browser: opts.chromium, scratch: opts.scratch });
 
 // Opens the page in a fresh context, in the window VIEWPORT, with the clock
-// pinned; SETUP(page, cdp) runs before it loads. The page's errors are kept.
-async function open(viewport, setup) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(STEP_BOUND);
-  await page.setViewport(viewport);
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.on('console', (message) => {
-    if (message.type() === 'error')
-      errors.push(message.text());
-  });
-  await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, SECONDS * 1000 + 250);
-  const cdp = await page.createCDPSession();
-  if (setup)
-    await setup(page, cdp);
-  await page.goto(pathToFileURL(opts.page).href, { waitUntil: 'load', timeout: STEP_BOUND });
-  const close = async () => {
-    await context.close();
-    assert.deepEqual(errors, [], 'the page reported errors');
-  };
-  return { page, cdp, close };
-}
+// pinned; SETUP(page, cdp) runs before it loads. Its close() fails on the
+// page's trouble.
+const open = (viewport, setup) => openInChromium(browser(), pathToFileURL(opts.page).href,
+  { seconds: SECONDS, viewport, before: setup, bound: STEP_BOUND });
 
-const record = (page) => page.evaluate(() => ({ ...window.shumezimiPage }));
-const frames = (page) => page.evaluate(() => new Promise((resolve) =>
+const frames = (drill) => drill.evaluate(() => new Promise((resolve) =>
   requestAnimationFrame(() => requestAnimationFrame(resolve))));
 
-// Waits until the drill waits again (or has ended) after WAITS waits.
-async function turn(page, waits) {
-  await page.waitForFunction((w) => window.shumezimiPage.waits > w &&
-    ['line', 'key', 'ended'].includes(window.shumezimiPage.state), { timeout: STEP_BOUND }, waits);
-  return record(page);
-}
-
 // Types KEYS (Enter as \r) and waits for the drill's turn when a line is sent.
-async function type(page, keys) {
+async function type(drill, keys) {
   for (const char of keys) {
-    const waits = (await record(page)).waits;
-    await page.keyboard.press(char === ENTER ? 'Enter' : char);
+    const waits = (await drill.record()).waits;
+    await drill.type(char);
     if (char === ENTER)
-      await turn(page, waits);
+      await drill.waitForTurn(waits);
   }
 }
 
 // Answers the first COUNT questions wrongly, a line each, so that the last
 // feedback is the long one ("jo e sakte! Sakte eshte ..."), then types a
 // digit on the next question.
-async function playUpTo(page, count) {
-  await turn(page, 0);
+async function playUpTo(drill, count) {
+  await drill.waitForTurn(0);
   for (let i = 0; i < count; i++)
-    await type(page, wrong(i) + ENTER);
-  await page.keyboard.press('4');
-  await frames(page);
+    await type(drill, wrong(i) + ENTER);
+  await drill.type('4');
+  await frames(drill);
 }
 
 // A first touch on the page, which brings up the keypad on any device.
-const firstTouch = (page) => page.evaluate(() =>
+const firstTouch = (drill) => drill.evaluate(() =>
   window.dispatchEvent(new PointerEvent('pointerdown', { pointerType: 'touch' })));
 
 // In the page: where the answer line and the feedback line before it stand,
@@ -183,10 +150,10 @@ describe('the page at any zoom and text size', { timeout: 10 * TEST_BOUND }, () 
   const baseline = async (viewport) => {
     const key = JSON.stringify(viewport);
     if (!basePx.has(key)) {
-      const opened = await open(viewport);
-      await turn(opened.page, 0);
-      basePx.set(key, (await opened.page.evaluate(measure)).fontPx * (viewport.deviceScaleFactor || 1));
-      await opened.close();
+      const drill = await open(viewport);
+      await drill.waitForTurn(0);
+      basePx.set(key, (await drill.evaluate(measure)).fontPx * (viewport.deviceScaleFactor || 1));
+      await drill.close();
     }
     return basePx.get(key);
   };
@@ -194,12 +161,11 @@ describe('the page at any zoom and text size', { timeout: 10 * TEST_BOUND }, () 
   for (const c of cases) {
     test(c.name, { timeout: TEST_BOUND }, async () => {
       const at100 = await baseline(c.base);
-      const opened = await open(c.viewport, c.setup);
-      const { page } = opened;
+      const drill = await open(c.viewport, c.setup);
       if (c.touch)
-        await firstTouch(page);
-      await playUpTo(page, 3);
-      const seen = await page.evaluate(measure);
+        await firstTouch(drill);
+      await playUpTo(drill, 3);
+      const seen = await drill.evaluate(measure);
       const info = JSON.stringify(seen);
       if (c.remPx)
         assert.equal(seen.remPx, c.remPx, 'the text size was not taken');
@@ -238,8 +204,8 @@ describe('the page at any zoom and text size', { timeout: 10 * TEST_BOUND }, () 
       assert.ok(seen.fontPx >= 1.125 * seen.remPx - 0.01, 'the text gave way: ' + seen.fontPx + ' px');
 
       if (c.picture)
-        await page.screenshot({ path: path.join(opts.pictures, 'settings-' + c.picture + '.png') });
-      await opened.close();
+        await drill.screenshot(path.join(opts.pictures, 'settings-' + c.picture + '.png'));
+      await drill.close();
     });
   }
 });
@@ -258,8 +224,8 @@ function systemColour(keyword) {
 // The RGB of the pixels at POINTS ([x, y] in device pixels) of a PNG
 // screenshot, read in the page: from its bytes, which loads no URL the
 // page's policy would block.
-async function pixelsAt(page, png, points) {
-  return page.evaluate(async (data, at) => {
+async function pixelsAt(drill, png, points) {
+  return drill.evaluate(async (data, at) => {
     const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
     const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
@@ -273,15 +239,14 @@ describe('the page under forced colours', { timeout: 4 * TEST_BOUND }, () => {
   for (const scheme of ['dark', 'light']) {
     test('forced colours, ' + scheme + ': the caret and the keys\' edges in system colours, the send key distinct',
       { timeout: TEST_BOUND }, async () => {
-        const opened = await open(PHONE, (page, cdp) => cdp.send('Emulation.setEmulatedMedia', { features: [
+        const drill = await open(PHONE, (page, cdp) => cdp.send('Emulation.setEmulatedMedia', { features: [
           { name: 'forced-colors', value: 'active' }, { name: 'prefers-color-scheme', value: scheme },
           // A steady caret, for the picture.
           { name: 'prefers-reduced-motion', value: 'reduce' }] }));
-        const { page } = opened;
-        await playUpTo(page, 1);
-        assert.ok(await page.evaluate(() => matchMedia('(forced-colors: active)').matches), 'no forced colours');
-        await page.evaluate('window.systemColour = ' + systemColour);
-        const seen = await page.evaluate(() => {
+          await playUpTo(drill, 1);
+        assert.ok(await drill.evaluate(() => matchMedia('(forced-colors: active)').matches), 'no forced colours');
+        await drill.evaluate('window.systemColour = ' + systemColour);
+        const seen = await drill.evaluate(() => {
           const colourOf = window.systemColour;
           const caret = document.querySelector('#screen .caret');
           const style = (element) => {
@@ -317,25 +282,25 @@ describe('the page under forced colours', { timeout: 4 * TEST_BOUND }, () => {
 
         // In the picture: the caret's middle and each key's edge differ from
         // the page around them.
-        const png = await page.screenshot({ path: path.join(opts.pictures, 'settings-forced-' + scheme + '.png') });
+        const png = await drill.screenshot(path.join(opts.pictures, 'settings-forced-' + scheme + '.png'));
         const points = [[seen.caret.box.x + seen.caret.box.width / 2, seen.caret.box.y + seen.caret.box.height / 2],
           [seen.caret.box.x - 3, seen.caret.box.y - 3]];
         for (const key of seen.keys)
           points.push([key.box.x + 1, key.box.y + key.box.height / 2], [key.box.x - 2, key.box.y + key.box.height / 2]);
-        const pixels = await pixelsAt(page, png, points);
+        const pixels = await pixelsAt(drill, png, points);
         assert.ok(differ(pixels[0], pixels[1]), 'the caret does not show: ' + JSON.stringify(pixels.slice(0, 2)));
         for (let i = 0; i < seen.keys.length; i++)
           assert.ok(differ(pixels[2 + 2 * i], pixels[3 + 2 * i]), 'the edge of ' + seen.keys[i].key + ' does not show: ' +
             JSON.stringify(pixels.slice(2 + 2 * i, 4 + 2 * i)));
 
         // Without the focus: a frame of the text's colour, 2 px.
-        await page.evaluate(() => document.activeElement.blur());
-        const hollow = await page.$eval('#screen .caret', (caret) => {
-          const s = getComputedStyle(caret);
+        await drill.evaluate(() => document.activeElement.blur());
+        const hollow = await drill.evaluate(() => {
+          const s = getComputedStyle(document.querySelector('#screen .caret'));
           return { outline: s.outlineColor, outlinePx: parseFloat(s.outlineWidth), style: s.outlineStyle };
         });
         assert.deepEqual(hollow, { outline: seen.canvasText, outlinePx: 2, style: 'solid' });
-        await opened.close();
+        await drill.close();
       });
   }
 });
@@ -345,9 +310,9 @@ describe('the page under forced colours', { timeout: 4 * TEST_BOUND }, () => {
 // axe-core's findings in the page, for the WCAG 2.2 A and AA rules. The page's
 // policy allows no script it does not hold: axe comes in by the DevTools
 // protocol, as the test's own code does.
-async function axeViolations(page) {
-  await page.evaluate(AXE_SOURCE);
-  const results = await page.evaluate((tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } }), AXE_TAGS);
+async function axeViolations(drill) {
+  await drill.evaluate(AXE_SOURCE);
+  const results = await drill.evaluate((tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } }), AXE_TAGS);
   return results.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')) }));
 }
 
@@ -358,26 +323,25 @@ describe('the page for screen readers and axe-core', { timeout: 8 * TEST_BOUND }
   for (const [device, viewport] of [['a phone', PHONE], ['a desktop', { width: 1280, height: 800 }]]) {
     test('axe-core finds nothing on ' + device + ' at the first question, the replay prompt, the pause and the end',
       { timeout: TEST_BOUND }, async () => {
-        const opened = await open(viewport);
-        const { page } = opened;
-        let now = await turn(page, 0);
+        const drill = await open(viewport);
+          let now = await drill.waitForTurn(0);
         const found = {};
-        found['first question'] = await axeViolations(page);
-        await page.keyboard.type(allAnswers());
-        await type(page, ENTER);
-        now = await record(page);
+        found['first question'] = await axeViolations(drill);
+        await drill.type(allAnswers());
+        await type(drill, ENTER);
+        now = await drill.record();
         assert.ok(now.shown.endsWith('Wanna try again? [0=Yes][1=No]\r\n'), JSON.stringify(now.shown.slice(-60)));
-        found['replay prompt'] = await axeViolations(page);
-        await type(page, '1' + ENTER);
-        now = await turn(page, now.waits);
+        found['replay prompt'] = await axeViolations(drill);
+        await type(drill, '1' + ENTER);
+        now = await drill.waitForTurn(now.waits);
         assert.equal(now.state, 'key');
-        found.pause = await axeViolations(page);
-        await page.keyboard.press('x');
-        now = await turn(page, now.waits);
+        found.pause = await axeViolations(drill);
+        await drill.type('x');
+        now = await drill.waitForTurn(now.waits);
         assert.equal(now.state, 'ended');
-        found.end = await axeViolations(page);
+        found.end = await axeViolations(drill);
         assert.deepEqual(found, { 'first question': [], 'replay prompt': [], pause: [], end: [] });
-        await opened.close();
+        await drill.close();
       });
   }
 
@@ -391,16 +355,16 @@ describe('the page for screen readers and axe-core', { timeout: 8 * TEST_BOUND }
       field: shown.find((node) => node.name && node.name.value === 'Pergjigjja'),
     };
   }
-  const logEntries = (page) => page.$$eval('[role="log"] p', (entries) => entries.map((p) => p.textContent));
+  const logEntries = (drill) => drill.evaluate(() => [...document.querySelectorAll('[role="log"] p')].map((p) => p.textContent));
 
   test('the transcript stands once in the accessibility tree; the line being typed is the answer field\'s description',
     { timeout: TEST_BOUND }, async () => {
-      const opened = await open(PHONE);
-      const { page, cdp } = opened;
-      await playUpTo(page, 2);
-      await page.keyboard.press('2');
+      const drill = await open(PHONE);
+      const cdp = drill.cdp();
+      await playUpTo(drill, 2);
+      await drill.type('2');
       const tree = await accessibilityTree(cdp);
-      const entries = await logEntries(page);
+      const entries = await logEntries(drill);
       const count = (list, part) => list.filter((text) => text.includes(part)).length;
       const { num, num2 } = QUESTIONS[2];
       // The screen's lines, and the question being answered (in the log's
@@ -412,57 +376,58 @@ describe('the page for screen readers and axe-core', { timeout: 8 * TEST_BOUND }
       const description = () => (tree.field && tree.field.description ? tree.field.description.value : null);
       assert.equal(description(), num + ' here ' + num2 + ' = 42', JSON.stringify(tree.field));
       // Erased, and sent: the description follows.
-      await page.keyboard.press('Backspace');
+      await drill.type(BACKSPACE);
       Object.assign(tree, await accessibilityTree(cdp));
       assert.equal(description(), num + ' here ' + num2 + ' = 4');
-      await type(page, ENTER);
+      await type(drill, ENTER);
       Object.assign(tree, await accessibilityTree(cdp));
       assert.equal(description(), QUESTIONS[3].num + ' here ' + QUESTIONS[3].num2 + ' =');
-      await opened.close();
+      await drill.close();
     });
 
   test('the page\'s hints reach the log as they show: the replay hint, the pause hint, the focus hint',
     { timeout: TEST_BOUND }, async () => {
-      const hintOf = (page, selector) => page.$eval(selector, (element) => ({
-        shown: element.checkVisibility(), text: element.textContent, lang: element.closest('[lang]').lang,
-        px: parseFloat(getComputedStyle(element).fontSize),
-        screenPx: parseFloat(getComputedStyle(document.getElementById('screen')).fontSize) }));
+      const hintOf = (drill, selector) => drill.evaluate((found) => {
+        const element = document.querySelector(found);
+        return { shown: element.checkVisibility(), text: element.textContent, lang: element.closest('[lang]').lang,
+          px: parseFloat(getComputedStyle(element).fontSize),
+          screenPx: parseFloat(getComputedStyle(document.getElementById('screen')).fontSize) };
+      }, selector);
       for (const [device, viewport, pauseWord] of [['keyboard', { width: 800, height: 600 }, 'Shtyp'], ['phone', PHONE, 'Prek']]) {
-        const opened = await open(viewport);
-        const { page } = opened;
-        await turn(page, 0);
-        assert.equal((await hintOf(page, '#pause-hint')).shown, false, device + ': the pause hint shows at a question');
+        const drill = await open(viewport);
+        await drill.waitForTurn(0);
+        assert.equal((await hintOf(drill, '#pause-hint')).shown, false, device + ': the pause hint shows at a question');
         // The last answer alone, so that the drill comes to wait at the prompt.
         const answers = allAnswers().split(' ');
-        await page.keyboard.type(answers.slice(0, 9).join(' ') + ' ');
-        await type(page, ENTER);
-        await type(page, answers[9] + ENTER);
-        const replay = await hintOf(page, '#replay-hint');
+        await drill.type(answers.slice(0, 9).join(' ') + ' ');
+        await type(drill, ENTER);
+        await type(drill, answers[9] + ENTER);
+        const replay = await hintOf(drill, '#replay-hint');
         assert.equal(replay.shown, true, device + ': no replay hint');
         assert.ok(replay.px >= replay.screenPx, device + ': the replay hint is smaller than the text: ' + JSON.stringify(replay));
-        assert.deepEqual((await logEntries(page)).slice(-2), ['Wanna try again? [0=Yes][1=No]', REPLAY_HINT]);
+        assert.deepEqual((await logEntries(drill)).slice(-2), ['Wanna try again? [0=Yes][1=No]', REPLAY_HINT]);
 
-        await type(page, '1' + ENTER);
-        const paused = await record(page);
+        await type(drill, '1' + ENTER);
+        const paused = await drill.record();
         assert.equal(paused.state, 'key');
-        const pause = await hintOf(page, '#pause-hint');
+        const pause = await hintOf(drill, '#pause-hint');
         assert.equal(pause.shown, true, device + ': no hint at the pause');
         assert.equal(pause.lang, 'sq');
         assert.ok(pause.text.includes(pauseWord), device + ': the pause hint says ' + JSON.stringify(pause.text));
         assert.ok(pause.px >= pause.screenPx, device + ': the pause hint is smaller than the text');
         assert.ok(!paused.shown.includes(pause.text), 'the pause hint is in the drill\'s text');
-        assert.deepEqual((await logEntries(page)).slice(-2), ['Press any key to continue . . .', pause.text]);
-        assert.equal((await hintOf(page, '#replay-hint')).shown, false, 'the replay hint stayed');
-        await page.keyboard.press('x');
-        await turn(page, paused.waits);
-        assert.equal((await hintOf(page, '#pause-hint')).shown, false, device + ': the pause hint stayed after its key');
+        assert.deepEqual((await logEntries(drill)).slice(-2), ['Press any key to continue . . .', pause.text]);
+        assert.equal((await hintOf(drill, '#replay-hint')).shown, false, 'the replay hint stayed');
+        await drill.type('x');
+        await drill.waitForTurn(paused.waits);
+        assert.equal((await hintOf(drill, '#pause-hint')).shown, false, device + ': the pause hint stayed after its key');
 
         // The focus moved off the drill: the hint under the header, in the log.
-        await page.keyboard.press('Tab');
-        await page.waitForFunction(() => document.getElementById('hint').checkVisibility(), { timeout: STEP_BOUND });
-        await page.waitForFunction((text) => document.querySelector('[role="log"]').lastElementChild.textContent === text,
-          { timeout: STEP_BOUND }, FOCUS_HINT);
-        await opened.close();
+        await drill.pressKey('Tab');
+        await drill.waitFor(() => document.getElementById('hint').checkVisibility(), undefined, 'the focus hint');
+        await drill.waitFor((text) => document.querySelector('[role="log"]').lastElementChild.textContent === text,
+          FOCUS_HINT, 'the focus hint in the log');
+        await drill.close();
       }
     });
 });
@@ -477,21 +442,20 @@ describe('the answer line stays in view when the screen changes size', { timeout
   };
   const changes = [
     { name: 'a desktop window made 1000x400', viewport: { width: 1000, height: 700 },
-      change: (page) => page.setViewport({ width: 1000, height: 400 }) },
+      change: (drill) => drill.resize({ width: 1000, height: 400 }) },
     { name: 'the keypad shown at the first touch', viewport: { width: 600, height: 800 }, change: firstTouch },
     { name: 'a phone turned', viewport: { ...PHONE, width: 390, height: 844 },
-      change: (page) => page.setViewport({ ...PHONE, width: 844, height: 390 }) },
+      change: (drill) => drill.resize({ ...PHONE, width: 844, height: 390 }) },
   ];
   for (const c of changes) {
     test(c.name, { timeout: TEST_BOUND }, async () => {
-      const opened = await open(c.viewport);
-      const { page } = opened;
-      await playUpTo(page, 9);
-      assert.ok(await page.evaluate(inView), 'the answer line was out of view before the change');
-      await c.change(page);
-      await frames(page);
-      assert.ok(await page.evaluate(inView), 'the answer line is out of view after the change');
-      await opened.close();
+      const drill = await open(c.viewport);
+      await playUpTo(drill, 9);
+      assert.ok(await drill.evaluate(inView), 'the answer line was out of view before the change');
+      await c.change(drill);
+      await frames(drill);
+      assert.ok(await drill.evaluate(inView), 'the answer line is out of view after the change');
+      await drill.close();
     });
   }
 });
