@@ -35,6 +35,17 @@
 // a finger put down and moved (touchStart, Chromium and Firefox), the
 // DevTools protocol (cdp, Chromium), a window resized (resize, Chromium and
 // Firefox), and puppeteer's page itself (page).
+//
+// A scenario timed by the page's own timers (presses so many ms apart) can
+// find them late on a loaded machine; then it has not tried what it meant
+// to, which is no fault of the page. drill.inTime(ok, what) closes such a
+// run and says so, and untilInTime(t, scenario) runs the scenario again, a
+// few times at most; any other failure fails at once.
+//
+//   await untilInTime(t, async () => {
+//     ...
+//     await drill.inTime(gap < 300, 'the second press came ' + gap + ' ms after the first');
+//   });
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -306,6 +317,15 @@ class DrillPage {
     return this.driver.errors();
   }
 
+  // Goes on if OK; if not, the run's own timing came too late (WHAT says
+  // how): closes the page unchecked and throws CameLate for untilInTime.
+  async inTime(ok, what) {
+    if (ok)
+      return;
+    await this.close({ check: false });
+    throw new CameLate(what);
+  }
+
   // Closes the page, failing on what it asked for besides itself, what it
   // reported and what its policy blocked, unless CHECK is false.
   async close({ check = true } = {}) {
@@ -317,6 +337,25 @@ class DrillPage {
       return;
     assert.deepEqual(requests, [], 'the page asked for something besides itself');
     assert.deepEqual(errors, [], 'the page reported errors or broke its policy');
+  }
+}
+
+// A run of a timed scenario whose own timers came too late to try what it
+// means to (see inTime).
+class CameLate extends Error {}
+
+// Runs SCENARIO, the body of the node:test test T, again while its timing
+// came late, three runs at most, each said as T's diagnostic; the last one
+// late fails the test, and so does any other failure, at once.
+async function untilInTime(t, scenario, runs = 3) {
+  for (let run = 1; ; run++) {
+    try {
+      return await scenario();
+    } catch (error) {
+      if (!(error instanceof CameLate) || run === runs)
+        throw error;
+      t.diagnostic('run ' + run + ' came late (' + error.message + '); run again');
+    }
   }
 }
 
@@ -497,6 +536,6 @@ function openIn(engine, browser, url, options = {}) {
 }
 
 module.exports = {
-  DrillPage, openInChromium, openInFirefox, openInWebKit, openIn, launchEngine, engineForTests, pasted, keysOf,
+  DrillPage, untilInTime, openInChromium, openInFirefox, openInWebKit, openIn, launchEngine, engineForTests, pasted, keysOf,
   pasteEvent, TAP_TEXT, ARROW_UP, KEYPAD_KEYS, STEP_BOUND,
 };

@@ -24,7 +24,7 @@ const assert = require('node:assert/strict');
 const { test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const { readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS } = require('./drill_session.js');
-const { engineForTests, openIn, STEP_BOUND } = require('./drill_page.js');
+const { engineForTests, openIn, untilInTime, STEP_BOUND } = require('./drill_page.js');
 
 const opts = readOptions(['engine', 'browser', 'page', 'scratch']);
 const TEST_BOUND = 60000;
@@ -181,16 +181,16 @@ test('a paste reaches the drill wherever the focus is; a line end in it is one E
 });
 
 test('the end after the pause drops a second press for a while, then Enter starts a new drill', { timeout: TEST_BOUND },
-  async () => {
+  (t) => untilInTime(t, async () => {
     const { drill } = await atFirstQuestion();
     await drill.paste('0 0 0 0 0 0 0 0 0 0 1\n');
     const paused = await drill.waitForState('key', 'the pause');
     assert.ok(paused.shown.endsWith('Press any key to continue . . . '));
-    // Enter at the pause, and again 120 and 280 ms after it, by the page's
-    // own timer.
+    // Enter at the pause, and again 120 and 250 ms after it, by the page's
+    // own timer, which the end's own work can hold up a while.
     await drill.evaluate(() => {
       window.pressedAt = [];
-      for (const ms of [0, 120, 280]) {
+      for (const ms of [0, 120, 250]) {
         setTimeout(() => {
           window.pressedAt.push(performance.now());
           document.getElementById('answer')
@@ -205,7 +205,8 @@ test('the end after the pause drops a second press for a while, then Enter start
       pressedAt = await drill.evaluate(() => window.pressedAt);
     }
     assert.equal(pressedAt.length, 3, 'the presses were not made');
-    assert.ok(pressedAt[2] - pressedAt[0] < 300, 'the last press came ' + (pressedAt[2] - pressedAt[0]) + ' ms after the first');
+    await drill.inTime(pressedAt[2] - pressedAt[0] < 300,
+      'the last press came ' + (pressedAt[2] - pressedAt[0]).toFixed(0) + ' ms after the first');
     await sleep(200);
     const ended = await drill.record();
     assert.equal(ended.drills, 1, 'a second press at the end started a new drill');
@@ -225,7 +226,7 @@ test('the end after the pause drops a second press for a while, then Enter start
     await drill.type('5' + KEYS.ENTER);
     await answered(drill, next, q, '5');
     await drill.close();
-  });
+  }));
 
 // ---- Real touches, where the engine's automation gives several at once
 // (Chromium and Firefox).
@@ -261,7 +262,7 @@ async function keypadOf(drill) {
 }
 
 if (opts.engine !== 'webkit') {
-  test('Dergo tapped twice at the pause leaves the player at the end', { timeout: TEST_BOUND }, async () => {
+  test('Dergo tapped twice at the pause leaves the player at the end', { timeout: TEST_BOUND }, (t) => untilInTime(t, async () => {
     const { drill } = await atFirstQuestion(PHONE);
     const { press } = await keypadOf(drill);
     await drill.paste('0 0 0 0 0 0 0 0 0 0 1\n');
@@ -274,13 +275,14 @@ if (opts.engine !== 'webkit') {
     await (await press('Dergo')).end();
     const tappedAt = await drill.evaluate(() => window.tappedAt);
     assert.equal(tappedAt.length, 2);
-    assert.ok(tappedAt[1] - tappedAt[0] < 300, 'the second tap came ' + (tappedAt[1] - tappedAt[0]) + ' ms after the first');
+    await drill.inTime(tappedAt[1] - tappedAt[0] < 300,
+      'the second tap came ' + (tappedAt[1] - tappedAt[0]).toFixed(0) + ' ms after the first');
     await sleep(300);
     const ended = await drill.waitForState('ended', 'the end');
     assert.equal(ended.drills, 1, 'the second tap started a new drill');
     assert.equal(ended.shown, paused.shown + '\r\n' + TOUCH_END_NOTICE);
     await drill.close();
-  });
+  }));
 
   test('a tap on the text at the pause ends it, with a finger resting on the screen\'s edge', { timeout: TEST_BOUND },
     async () => {

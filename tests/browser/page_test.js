@@ -29,7 +29,7 @@ const browsers = require('./browsers.js');
 const {
   readOptions, END_NOTICE, KEYS, questions, playOnConsole, withEndLine,
 } = require('./drill_session.js');
-const { openInChromium, pasted, keysOf, ARROW_UP, KEYPAD_KEYS } = require('./drill_page.js');
+const { openInChromium, untilInTime, pasted, keysOf, ARROW_UP, KEYPAD_KEYS } = require('./drill_page.js');
 
 const opts = readOptions(['page', 'chromium', 'reference', 'program', 'preload', 'pictures', 'scratch']);
 const SECONDS = 1766217600;          // the pinned clock, in whole seconds
@@ -666,9 +666,10 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
 
   // Timed by the page's own clock, which the page records the farewell's
   // and the prompt's times by, and the keys are pressed by the page's own
-  // timer: a busy machine slows the test's side, not the page's.
+  // timer: a busy machine slows the test's side, not the page's, and a run
+  // whose timer came too late is run again.
   test('the pause: keys within 300 ms after the farewell are dropped, a key after the prompt ends it at once',
-    { timeout: TEST_BOUND }, async () => {
+    { timeout: TEST_BOUND }, (t) => untilInTime(t, async () => {
       const drill = await openPage(httpUrl);
       const { page } = drill;
       await page.evaluate(() => {
@@ -692,8 +693,8 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
         JSON.stringify(paused.shown.slice(-80)));
       const keysAt = await page.evaluate(() => window.keysAt);
       assert.ok(keysAt !== undefined, 'the keys were not pressed');
-      assert.ok(keysAt - paused.farewellAt < 300, 'the keys came ' + (keysAt - paused.farewellAt) +
-        ' ms after the farewell, after the settle time');
+      await drill.inTime(keysAt - paused.farewellAt < 300, 'the keys came ' +
+        (keysAt - paused.farewellAt).toFixed(0) + ' ms after the farewell, after the settle time');
       const settled = paused.promptAt - paused.farewellAt;
       assert.ok(settled >= 250, 'the prompt came ' + settled + ' ms after the farewell');
       await sleep(400);
@@ -704,7 +705,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       assert.equal(ended.shown, paused.shown + '\r\n' + END_NOTICE);
       assert.ok(took >= 0 && took < 250, 'the pause took ' + took + ' ms to end after its key');
       await drill.close();
-    });
+    }));
 
   test('at the replay prompt a hint in Albanian, none of the drill\'s text', { timeout: TEST_BOUND }, async () => {
     const drill = await openPage(httpUrl);
