@@ -126,14 +126,20 @@ test('the terminal keeps its last lines, the cursor\'s among them', { timeout: 5
 // is measured only if the one before was in proportion, so that a cost that
 // grows with the square fails in a second, not in minutes). Each figure is
 // the least of three runs, with a little time allowed beyond the proportion
-// for a collection of the garbage or a busy core, more for the longer run.
+// for a collection of the garbage, more for the longer run. The time is the
+// process's own processor time, not the clock's, so that a machine busy
+// with other work (the suite's browsers beside it) does not count.
 test('the terminal: an echo of 100,000 characters takes time in proportion to them', { timeout: 20000 }, () => {
+  const processorMs = () => {
+    const { user, system } = process.cpuUsage();
+    return (user + system) / 1000;
+  };
   const echo = (count) => {
     const { discipline } = drillWith();
     discipline.read(1024, () => {});
-    const started = process.hrtime.bigint();
+    const started = processorMs();
     discipline.input('5'.repeat(count));
-    return Number(process.hrtime.bigint() - started) / 1e6;
+    return processorMs() - started;
   };
   echo(20000);  // warms the JIT
   const least = (count) => Math.min(echo(count), echo(count), echo(count));
