@@ -312,7 +312,7 @@ class DrillPage {
     return this.driver.screenshot(file);
   }
 
-  // What the engine reported of the page, and what it refused to fetch.
+  // What the engine reported of the page.
   errors() {
     return this.driver.errors();
   }
@@ -537,5 +537,5 @@ function openIn(engine, browser, url, options = {}) {
 
 module.exports = {
   DrillPage, untilInTime, openInChromium, openInFirefox, openInWebKit, openIn, launchEngine, engineForTests, pasted, keysOf,
-  pasteEvent, TAP_TEXT, ARROW_UP, KEYPAD_KEYS, STEP_BOUND,
+  pasteEvent, sleep, TAP_TEXT, ARROW_UP, KEYPAD_KEYS, STEP_BOUND,
 };

@@ -56,6 +56,22 @@ function questionsIn(shown) {
   return [...shown.matchAll(/Zgjidhe :\r\n(\d) \* (\d) = /g)].map((m) => ({ num: Number(m[1]), num2: Number(m[2]) }));
 }
 
+// The question the drill waits on at the end of SHOWN ({num, num2}).
+function questionAtEnd(shown) {
+  const match = shown.match(/(\d) \* (\d) = $/);
+  assert.ok(match, 'no question at the end of ' + JSON.stringify(shown.slice(-80)));
+  return { num: Number(match[1]), num2: Number(match[2]) };
+}
+
+// What the drill writes back for ANSWER to the question {num, num2}, up to
+// its next question's line.
+function feedback({ num, num2 }, answer) {
+  const product = num * num2;
+  return String(product) === answer
+    ? '\r\nsakte! "' + num + ' * ' + num2 + '"eshte ' + answer + '\r\n'
+    : '\r\njo e sakte! Sakte eshte "' + num + ' * ' + num2 + ' = ' + product + '\r\n';
+}
+
 // The second among FROM..TO (inclusive) whose attempt begins with the
 // questions SEEN ({num, num2} each), or null: the second a drill that was
 // not given a clock seeded itself with. Seconds whose attempts begin alike
@@ -141,6 +157,6 @@ async function checkScreen(evaluate, shown) {
 }
 
 module.exports = {
-  readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questions, questionsIn, secondOf, playOnConsole, withEndLine,
-  linesShown, readScreen, checkScreen,
+  readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questions, questionsIn, questionAtEnd, feedback, secondOf,
+  playOnConsole, withEndLine, linesShown, readScreen, checkScreen,
 };

@@ -34,8 +34,8 @@
 //
 // `--tests` names the parts to run: core (the first three) and keypad; with
 // `--pictures`, the whole attempt by keyboard and the keypad's scenario leave
-// their pictures there (screenshot.png, screenshot-phone.png), checked to be
-// no blank page.
+// their pictures there (screenshot.png, screenshot-phone.png); the first is
+// checked to be no blank page.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -44,9 +44,9 @@ const path = require('node:path');
 const { test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const {
-  readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questionsIn, secondOf, playOnConsole, withEndLine,
+  readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questionsIn, questionAtEnd, secondOf, playOnConsole, withEndLine,
 } = require('./drill_session.js');
-const { engineForTests, openInChromium, openInFirefox, openInWebKit, TAP_TEXT } = require('./drill_page.js');
+const { engineForTests, openInChromium, openInFirefox, openInWebKit, sleep, TAP_TEXT } = require('./drill_page.js');
 
 // The options; WebKit also needs its WebDriver and an X server.
 function options() {
@@ -64,7 +64,6 @@ const TEST_BOUND = 90000;
 const PHONE = { width: 360, height: 640, isMobile: true, hasTouch: true };
 const DESKTOP = { width: 800, height: 600 };  // and the window of the README's picture
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const pageUrl = pathToFileURL(opts.page).href;
 
 const engine = engineForTests(opts);
@@ -79,16 +78,9 @@ function openPage({ touch = false, before: ahead } = {}) {
   return openInWebKit(engine(), pageUrl);
 }
 
-// The question the drill waits on now, from the end of what it showed.
-function currentQuestion(shown) {
-  const match = shown.match(/(\d) \* (\d) = $/);
-  assert.ok(match, 'no question at the end of ' + JSON.stringify(shown.slice(-80)));
-  return { num: Number(match[1]), num2: Number(match[2]) };
-}
-
 // The answer to the question shown: right for the first seven of an attempt.
 const answerFor = (record, i) => {
-  const q = currentQuestion(record.shown);
+  const q = questionAtEnd(record.shown);
   return String(q.num * q.num2 + (i < 7 ? 0 : 1));
 };
 

@@ -13,8 +13,8 @@
 // and Ctrl-V are real input through the DevTools protocol, in Chromium only.
 // The page is opened, typed on, tapped, pasted into, waited for and closed
 // (failing on its trouble) through the page object, drill_page.js; what
-// this file dispatches itself is only a soft keyboard's events. Every wait
-// is bounded.
+// this file dispatches itself is only a soft keyboard's events, the end's
+// presses by the page's own timer and a copy. Every wait is bounded.
 //
 //   node hands_test.js --engine chromium|firefox|webkit --browser PROGRAM
 //     [--driver WEBKITWEBDRIVER --xvfb XVFB] --page INDEX_HTML --scratch DIR
@@ -23,8 +23,8 @@
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
 const { pathToFileURL } = require('node:url');
-const { readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS } = require('./drill_session.js');
-const { engineForTests, openIn, untilInTime, STEP_BOUND } = require('./drill_page.js');
+const { readOptions, END_NOTICE, TOUCH_END_NOTICE, KEYS, questionAtEnd, feedback } = require('./drill_session.js');
+const { engineForTests, openIn, untilInTime, sleep } = require('./drill_page.js');
 
 const opts = readOptions(['engine', 'browser', 'page', 'scratch']);
 const TEST_BOUND = 60000;
@@ -32,7 +32,6 @@ const CHROMIUM = opts.engine === 'chromium';
 const PHONE = { width: 360, height: 640, isMobile: true, hasTouch: true };
 const CTRL_V = '\x16';
 const pageUrl = pathToFileURL(opts.page).href;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const engine = engineForTests(opts);
 
@@ -49,19 +48,6 @@ async function shownAfter(drill, shown, settle = 150) {
   return now.shown.slice(shown.length);
 }
 
-// The question the drill waits on at the end of SHOWN, and what it writes
-// back for ANSWER, up to its next question's line.
-function question(shown) {
-  const match = shown.match(/(\d) \* (\d) = $/);
-  assert.ok(match, 'no question at the end of ' + JSON.stringify(shown.slice(-80)));
-  return { num: Number(match[1]), num2: Number(match[2]) };
-}
-function feedback({ num, num2 }, answer) {
-  const product = num * num2;
-  return String(product) === answer
-    ? '\r\nsakte! "' + num + ' * ' + num2 + '"eshte ' + answer + '\r\n'
-    : '\r\njo e sakte! Sakte eshte "' + num + ' * ' + num2 + ' = ' + product + '\r\n';
-}
 const NEXT_QUESTION = /^Zgjidhe :\r\n\d \* \d = $/;
 
 // Waits until the drill, after BEFORE (its record), waits for its next line,
@@ -147,7 +133,7 @@ test('a soft keyboard\'s erase is Backspace, on the empty field too, as Android 
 test('an autocorrect sends nothing again; text that lands in the field unstopped, and a composition, are sent once',
   { timeout: TEST_BOUND }, async () => {
     const { drill, start } = await atFirstQuestion();
-    const q = question(start.shown);
+    const q = questionAtEnd(start.shown);
     const landed = await drill.evaluate(dispatch, [
       { edit: 'insertText', data: '1', cancelable: false },
       { edit: 'insertText', data: '2', cancelable: true },
@@ -164,7 +150,7 @@ test('an autocorrect sends nothing again; text that lands in the field unstopped
 
 test('a paste reaches the drill wherever the focus is; a line end in it is one Enter', { timeout: TEST_BOUND }, async () => {
   const { drill, start } = await atFirstQuestion();
-  const q = question(start.shown);
+  const q = questionAtEnd(start.shown);
   // On the licence line, dispatched on the focused element, and on the
   // document itself with the focus nowhere.
   await drill.evaluate(() => document.querySelector('#licences summary').focus());
@@ -198,12 +184,8 @@ test('the end after the pause drops a second press for a while, then Enter start
         }, ms);
       }
     });
-    const deadline = Date.now() + STEP_BOUND;
-    let pressedAt = [];
-    while (pressedAt.length < 3 && Date.now() < deadline) {
-      await sleep(50);
-      pressedAt = await drill.evaluate(() => window.pressedAt);
-    }
+    await drill.waitFor(() => window.pressedAt.length === 3, undefined, 'the three presses');
+    const pressedAt = await drill.evaluate(() => window.pressedAt);
     assert.equal(pressedAt.length, 3, 'the presses were not made');
     await drill.inTime(pressedAt[2] - pressedAt[0] < 300,
       'the last press came ' + (pressedAt[2] - pressedAt[0]).toFixed(0) + ' ms after the first');
@@ -222,7 +204,7 @@ test('the end after the pause drops a second press for a while, then Enter start
     await drill.type(KEYS.ENTER);
     const next = await drill.waitForTurn(settled.waits);
     assert.equal(next.drills, 2);
-    const q = question(next.shown);
+    const q = questionAtEnd(next.shown);
     await drill.type('5' + KEYS.ENTER);
     await answered(drill, next, q, '5');
     await drill.close();
@@ -360,7 +342,7 @@ if (opts.engine !== 'webkit') {
 
       // Dergo tapped: the line sent once, by the pointer and not again by
       // its click.
-      const q = question(start.shown);
+      const q = questionAtEnd(start.shown);
       await (await press('Dergo')).end();
       await answered(drill, start, q, shown.slice(start.shown.length));
       await sleep(300);
@@ -385,7 +367,7 @@ if (CHROMIUM) {
     { timeout: TEST_BOUND }, async () => {
       const { drill, start } = await atFirstQuestion();
       const cdp = await drill.cdp();
-      const q = question(start.shown);
+      const q = questionAtEnd(start.shown);
       // The composition's first key, as WebKit and Chromium send it: keyCode 229.
       await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: '1', code: 'Digit1', windowsVirtualKeyCode: 229 });
       await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: '1', code: 'Digit1', windowsVirtualKeyCode: 229 });

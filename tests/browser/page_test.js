@@ -27,9 +27,9 @@ const { after, before, describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const browsers = require('./browsers.js');
 const {
-  readOptions, END_NOTICE, KEYS, questions, playOnConsole, withEndLine,
+  readOptions, END_NOTICE, KEYS, questions, feedback, playOnConsole, withEndLine,
 } = require('./drill_session.js');
-const { openInChromium, untilInTime, pasted, keysOf, ARROW_UP, KEYPAD_KEYS } = require('./drill_page.js');
+const { openInChromium, untilInTime, sleep, pasted, keysOf, ARROW_UP, KEYPAD_KEYS } = require('./drill_page.js');
 
 const opts = readOptions(['page', 'chromium', 'reference', 'program', 'preload', 'pictures', 'scratch']);
 const SECONDS = 1766217600;          // the pinned clock, in whole seconds
@@ -53,7 +53,6 @@ const CTRL_W = '\x17';
 const CTRL_Z = '\x1a';
 const CTRL_UNDERSCORE = '\x1f';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Waits until the answer field has the focus, as it takes it once the page
 // has shown its first question.
@@ -263,7 +262,6 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
   // Enter and a letter that must not count as the pause key.
   test('keys typed ahead before the pause prompt do not end the pause', { timeout: TEST_BOUND }, async () => {
     const drill = await openPage(httpUrl);
-    const { page } = drill;
     let now = await drill.waitForTurn(0);
     await drill.type(answers(FIRST_SEVEN).join(' ') + ' ');
     await drill.paste('1\r\rx');
@@ -291,7 +289,6 @@ describe('the page', { timeout: 4 * TEST_BOUND }, () => {
 
   test('a paste holding Enter after the end starts the next drill', { timeout: TEST_BOUND }, async () => {
     const drill = await openPage(httpUrl);
-    const { page } = drill;
     const first = await compareSession(drill, [CTRL_D], 'exit 0');
     await drill.paste('5' + ENTER + '7');
     const next = await drill.waitForTurn(first.played.status.waits);
@@ -355,13 +352,6 @@ async function checkKeypad(page, viewport) {
   assert.equal(await page.$eval('#answer', (area) => area.getAttribute('inputmode')), 'none');
 }
 
-// The feedback line for an answer to question i, as the drill writes it.
-function feedback(i, answer) {
-  const { num, num2, product } = QUESTIONS[i];
-  return String(product) === answer
-    ? '\r\nsakte! "' + num + ' * ' + num2 + '"eshte ' + answer + '\r\n'
-    : '\r\njo e sakte! Sakte eshte "' + num + ' * ' + num2 + ' = ' + product + '\r\n';
-}
 const question = (i) => 'Zgjidhe :\r\n' + QUESTIONS[i].num + ' * ' + QUESTIONS[i].num2 + ' = ';
 
 // In the page: how its text stands in the window.
@@ -523,7 +513,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       assert.ok(await drill.hasFocus(), 'a click on the drill\'s text did not give the answer field the focus');
       await drill.type(ENTER);
       const status = await drill.waitForTurn(0);
-      assert.equal(status.shown, question(0) + answer + '7\b \b\r\n' + feedback(0, answer) + question(1));
+      assert.equal(status.shown, question(0) + answer + '7\b \b\r\n' + feedback(QUESTIONS[0], answer) + question(1));
 
       // Enter and Space on a button act there only: Space on the keypad's 3
       // types one 3, Enter on Dergo sends the line once.
@@ -533,7 +523,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       await (await buttonNamed(page, 'Dergo')).focus();
       await page.keyboard.press('Enter');
       const after = await drill.waitForTurn(status.waits);
-      assert.equal(after.shown, status.shown + '3\r\n' + feedback(1, '3') + question(2));
+      assert.equal(after.shown, status.shown + '3\r\n' + feedback(QUESTIONS[1], '3') + question(2));
       await drill.close();
     });
 
@@ -755,7 +745,6 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
 
   test('Ctrl-Z does nothing, at a question and at the pause', { timeout: TEST_BOUND }, async () => {
     const drill = await openPage(httpUrl);
-    const { page } = drill;
     await drill.type('4' + CTRL_Z + '2' + BACKSPACE + BACKSPACE);
     await drill.type(answers(FIRST_SEVEN).join(' ') + ' 1' + ENTER);
     const paused = await drill.waitForTurn(0);
@@ -823,7 +812,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
 
       const typed = await openPage(httpUrl, undefined, { before: pressEarly([['1', false], ['2', false], ['Enter', false]]) });
       const now = await typed.waitForTurn(1);
-      assert.equal(now.shown, question(0) + '12\r\n' + feedback(0, '12') + question(1));
+      assert.equal(now.shown, question(0) + '12\r\n' + feedback(QUESTIONS[0], '12') + question(1));
       await sleep(200);
       const startup = await typed.page.evaluate(() => window.startup);
       assert.equal(startup.pressed, true, 'the first question never showed');
