@@ -83,6 +83,7 @@ const logElement = document.getElementById('log');
 const readerLog = new ReaderLog(logElement, LOG_ENTRIES, ENGLISH);
 const replayHint = document.getElementById('replay-hint');
 const pauseHint = document.getElementById('pause-hint');
+const focusHint = document.getElementById('hint');
 const typed = document.getElementById('typed');
 const output = new TerminalOutput(terminal, (bytes) => {
   record.shown += bytes;
@@ -253,11 +254,10 @@ function onKeys(data) {
 const composingText = document.createElement('span');
 composingText.className = 'composing';
 function showComposing(text) {
-  const caret = document.querySelector('#screen .caret');
   if (text === '')
     composingText.remove();
-  else if (caret !== null)
-    caret.after(composingText);
+  else
+    drillScreen.caret.after(composingText);
   composingText.textContent = text;
 }
 
@@ -269,14 +269,13 @@ input = startInput({
   field: document.getElementById('answer'),
   place: document.getElementById('drill'),
   keypad: document.getElementById('keypad'),
-  hint: document.getElementById('hint'),
+  hint: focusHint,
   onKeys,
   atPause: () => record.state === 'key',
   composing: showComposing,
 });
 
 // The focus hint at the top, once it shows, in the log too.
-const focusHint = document.getElementById('hint');
 new MutationObserver(() => {
   if (focusHint.classList.contains('shown'))
     logHint(focusHint.textContent);
