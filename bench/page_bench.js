@@ -58,6 +58,8 @@ const ms = (value) => value.toFixed(1) + ' ms';
 // "median M ms (MIN ms to MAX ms)"
 const describe = ({ median, min, max }) => `median ${ms(median)} (${ms(min)} to ${ms(max)})`;
 
+// The CPU's speeds each page benchmark runs at: full, and throttled 4x.
+const SPEEDS = [1, 4];
 const speedName = (rate) => (rate === 1 ? 'CPU unthrottled' : `CPU throttled ${rate}x`);
 
-module.exports = { inChromium, inContext, summary, describe, speedName };
+module.exports = { inChromium, inContext, summary, describe, SPEEDS, speedName };

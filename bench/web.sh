@@ -33,7 +33,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out" >/dev/null
-page=$out/site/index.html
+page=$out/shumezimi.html
 
 # The page of the baseline commit, built as its own README said.
 mkdir "$scratch/then"

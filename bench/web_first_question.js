@@ -19,11 +19,10 @@
 
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { inChromium, inContext, summary, describe, speedName } = require('./page_bench.js');
+const { inChromium, inContext, summary, describe, SPEEDS, speedName } = require('./page_bench.js');
 
 const [thenPath, nowPath, chromium, loadsText] = process.argv.slice(2);
 const loads = Number(loadsText) || 20;
-const SPEEDS = [1, 4];
 const BOUND = 20000;
 
 // In the page, before anything else runs: once the first question is in the

@@ -4,7 +4,7 @@
 // headless Chromium, with the CPU at full speed and throttled 4x, it is
 // given COUNT digits (100,000 unless told) in one paste at its first
 // question, and the time runs from the paste to the animation frame after
-// the one in which they are all in the drill's text (by then that frame's
+// the one in which they are all on the drill's screen (by then that frame's
 // layout and paint are done). Prints the median and range over LOADS loads
 // at each speed.
 //
@@ -13,12 +13,11 @@
 
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { inChromium, inContext, summary, describe, speedName } = require('./page_bench.js');
+const { inChromium, inContext, summary, describe, SPEEDS, speedName } = require('./page_bench.js');
 
 const [pagePath, chromium, loadsText, countText] = process.argv.slice(2);
 const loads = Number(loadsText) || 5;
 const count = Number(countText) || 100000;
-const SPEEDS = [1, 4];
 const BOUND = 30000;
 
 // In the page: pastes COUNT digits into the answer field and waits until
@@ -31,7 +30,7 @@ async function pasteAndWait(count) {
   const started = performance.now();
   document.getElementById('answer')
     .dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
-  while (!document.getElementById('drill').textContent.includes(digits))
+  while (!document.getElementById('screen').textContent.includes(digits))
     await frame();
   await frame();
   return performance.now() - started;
