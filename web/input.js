@@ -248,7 +248,7 @@ function startInput({ field, place, keypad, hint, onKeys, atPause, composing }) 
       onKeys(asKeys(text));
   });
 
-  // The hint under the header, and the caret's hollow form and no ring
+  // The hint over the header, and the caret's hollow form and no ring
   // around the text (the class "away"), whenever the field lacks the focus or
   // the page lacks it.
   function showFocus() {
