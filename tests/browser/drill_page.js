@@ -122,6 +122,9 @@ function recordTrouble() {
   window.addEventListener('error', (event) => window.shumezimiTrouble.push('error: ' + event.message));
 }
 
+// In the page: whether the answer field has the focus.
+const answerFocused = () => document.activeElement !== null && document.activeElement.id === 'answer';
+
 class DrillPage {
   // DRIVER: the engine's (see the openers below); SECONDS: the second the
   // page's clock is pinned to, or null; BOUND: ms for each wait in the page.
@@ -273,7 +276,12 @@ class DrillPage {
 
   // Whether the answer field has the focus.
   hasFocus() {
-    return this.evaluate(() => document.activeElement !== null && document.activeElement.id === 'answer');
+    return this.evaluate(answerFocused);
+  }
+
+  // Waits until the answer field has the focus.
+  waitForFocus() {
+    return this.waitFor(answerFocused, undefined, 'the answer field\'s focus');
   }
 
   // The screen reader's last line.

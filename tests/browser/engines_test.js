@@ -124,11 +124,6 @@ async function wholeAttempt(drill, by, answer, pauseKey, notice, from = { waits:
   return ended;
 }
 
-// Waits until the answer field has the focus, as it takes it once the page
-// has shown its first question.
-const focusTaken = (drill) => drill.waitFor(() => document.activeElement !== null &&
-  document.activeElement.id === 'answer', undefined, 'the answer field\'s focus');
-
 // In the page: the size of the PNG picture DATA (base64), and how many of
 // its pixels are light and how many differ from the background.
 async function pictureSeen(data) {
@@ -159,7 +154,7 @@ async function wholeAttemptByKeyboard() {
   // The answer field has the focus from the start, and the drill's text is
   // in the DOM, for a screen reader too: in the page's log.
   await drill.waitForTurn(0, 'line');
-  await focusTaken(drill);
+  await drill.waitForFocus();
   await drill.waitFor(() => {
     const log = document.querySelector('[role="log"]');
     return log !== null && /Zgjidhe :/.test(log.textContent) && /\d here \d =/.test(log.textContent);
@@ -248,14 +243,14 @@ async function keypadByTaps() {
   }));
   const drill = await openPage({ touch: true, before: modeAtFocus });
   await drill.waitForTurn(0, 'line');
-  await focusTaken(drill);
+  await drill.waitForFocus();
   assert.equal(await drill.evaluate(() => window.modeAtFocus), 'none');
   // A tap on the drill's text gives the answer field the focus back, and
   // shows the keypad on any screen.
   await drill.evaluate(() => document.activeElement.blur());
   assert.ok(!(await drill.hasFocus()));
   await drill.tap(TAP_TEXT);
-  await focusTaken(drill);
+  await drill.waitForFocus();
   await drill.keypadShows();
 
   // The first answer after a digit erased with Fshi; the pause ended by a digit.

@@ -54,11 +54,6 @@ const CTRL_Z = '\x1a';
 const CTRL_UNDERSCORE = '\x1f';
 
 
-// Waits until the answer field has the focus, as it takes it once the page
-// has shown its first question.
-const focusTaken = (page) => page.waitForFunction(() => document.activeElement !== null &&
-  document.activeElement.id === 'answer', { timeout: STEP_BOUND });
-
 // Waits until the screen shows the text, read as a user reads it.
 const waitForScreen = (page, text) => page.waitForFunction(
   (t) => document.getElementById('screen').textContent.replaceAll('\u00a0', ' ').includes(t),
@@ -477,7 +472,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const { page } = drill;
       const ring = () => page.$eval('#drill', (element) => getComputedStyle(element).outlineStyle);
       const hint = () => page.$eval('#hint', (element) => (element.checkVisibility() ? 'visible' : 'hidden'));
-      await focusTaken(page);
+      await drill.waitForFocus();
       assert.equal(await ring(), 'solid');
       assert.equal(await hint(), 'hidden');
       const answer = right(0);
@@ -533,7 +528,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       const { page } = drill;
       const start = await drill.waitForTurn(0);
       // As soon as the first question is painted, the field has the focus.
-      await focusTaken(page);
+      await drill.waitForFocus();
       await page.keyboard.sendCharacter('4');
       await page.$eval('#answer', (area) =>
         area.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: '2', bubbles: true })));
@@ -631,7 +626,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
         });
         const { page } = drill;
         await drill.waitForTurn(0);
-        await focusTaken(page);
+        await drill.waitForFocus();
         await drill.type('4');
         const caret = await caretOf(page);
         assert.equal(caret.animation !== 'none', !reduce, reduce ? 'the caret blinks under reduced motion' : 'the caret does not blink');
@@ -819,7 +814,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       assert.equal(startup.stateThen, 'line');
       assert.equal(startup.loadedThen, false, 'the first question waited for the page\'s load');
       assert.equal(startup.shift, 0, 'the layout shifted');
-      await focusTaken(typed.page);
+      await typed.waitForFocus();
       await typed.checkScreen(now.shown);
       await typed.close();
 
@@ -828,7 +823,7 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
       // is lost.
       const alone = await openPage(httpUrl, undefined, { before: pressEarly([]) });
       await alone.waitForTurn(0);
-      await focusTaken(alone.page);
+      await alone.waitForFocus();
       await alone.page.waitForFunction(() => window.startup.frameAt !== undefined, { timeout: STEP_BOUND });
       const quiet = await alone.page.evaluate(() => window.startup);
       assert.ok(quiet.focusedByFrame && quiet.focusAt <= quiet.frameAt, 'the focus came ' +
