@@ -11,7 +11,7 @@
 #  - a .zip: unpacked and zipped again by Info-ZIP's zip, files in name order
 #    (no folder entries, as cpack's), without the extra fields that carry the
 #    builder's uid and gid (-X); its times are local times, and this runs in
-#    UTC (PackagePreBuild.cmake set TZ);
+#    UTC (TZ is set below);
 #  - the .deb: unpacked with dpkg-deb -R, Installed-Size counted from the
 #    files as dpkg-gencontrol counts it (each regular file and link by its
 #    size in KiB, rounded up; every other entry, folders and "./" too, 1),

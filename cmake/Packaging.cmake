@@ -5,7 +5,8 @@
 #    Debian's hardening flags and puts the program in /usr/games.
 #  - Windows (the MinGW cross-build): shumezimi-<version>-win32.zip.
 #  - The source: `cpack --config CPackSourceConfig.cmake` makes a .tar.gz of
-#    the files git tracks (cmake/PackageFiles.cmake).
+#    the files git tracks, or in an unpacked source package the files its
+#    list names (cmake/PackageFiles.cmake).
 # cpack runs cmake/PackagePreBuild.cmake on each staged tree, and
 # cmake/PackagePostBuild.cmake on each package made, which packs it again in
 # a fixed order, so that the same files give the same bytes anywhere.

@@ -7,8 +7,9 @@
 #    all hardening on (fortify, stack protector, relro, bind-now), no build
 #    path left in the program, and the program in /usr/games, as Debian's
 #    games are;
-#  - the source .tar.gz (the files git tracks);
-#  - the Windows zip, where MinGW-w64 is installed;
+#  - the source .tar.gz (the files git tracks, or those of the unpacked
+#    source package it runs in);
+#  - the Windows zip, where MinGW-w64 and zip are installed;
 #  - the web page as shumezimi-VERSION.html, and the site around it (the
 #    same page as its index.html, with its manifest, service worker and
 #    icons) as shumezimi-VERSION-site.zip, where emscripten and rsvg-convert
@@ -18,8 +19,8 @@
 # (SOURCE_DATE_EPOCH, unless it is set already; in an unpacked source
 # package, the time its .source-date-epoch says it was made from, so that it
 # gives the same downloads as the checkout did; elsewhere, the Debian
-# changelog's date), every archive is packed again in a fixed order by
-# cmake/PackagePostBuild.cmake, and everything
+# changelog's date), every archive cpack makes is packed again in a fixed
+# order by cmake/PackagePostBuild.cmake, and everything
 # is made under umask 022 and in the C locale, so that neither the builder's
 # umask nor language shows (cpack packs in UTC by itself, for the zip's local
 # times: cmake/PackagePreBuild.cmake).
@@ -33,7 +34,7 @@
 # <address>"), SHUMEZIMI_SOURCE_URL and SHUMEZIMI_HOMEPAGE_URL in the
 # environment, and they reach the build's cache variables of those names
 # (the zip's README.txt names the home address too).
-# Where MinGW-w64, emscripten or rsvg-convert is missing, it says so in one
+# Where MinGW-w64, zip, emscripten or rsvg-convert is missing, it says so in one
 # line, naming the download it leaves out, and makes the others.
 # Needs cmake, g++, dpkg-dev (and git); MinGW-w64 and zip for the zip; emscripten
 # and librsvg2-bin for the page and its site.

@@ -68,19 +68,18 @@ sed -n '/^-- Skipped in the tests (what each needs, or why):$/,/^-- /p' "$work/c
 timeout 60 "$ctest" --test-dir "$work/tree" -R '^manual_page_renders_without_warnings$' >"$work/ctest.txt" 2>&1 ||
     fail "ctest on the configured tree failed: $(cat "$work/ctest.txt")"
 sed -n '/^Skipped tests, and why:$/,$p' "$work/ctest.txt" | sed '1d' >"$work/after-run"
+reason=$(sed -n 's/^web_page_in_chromium	//p' "$work/tree/skipped-tests.txt" | head -n 1)
 for list in note after-run; do
     [ -s "$work/$list" ] || fail "no $list list of skipped tests: $(cat "$work/configure.txt" "$work/ctest.txt")"
     ! grep -v -x '  [a-z_]*\(, [a-z_]*\)* (.*)' "$work/$list" ||
         fail "the $list list has lines that are not one reason with its tests (above)"
     # The line of the Chromium tests: their names, the site's among them,
     # then their reason whole.
-    chromium_reason=$(sed -n 's/^web_page_in_chromium	//p' "$work/tree/skipped-tests.txt" | head -n 1)
     grep -x '  web_page_in_chromium, [a-z_, ]* (.*)' "$work/$list" | grep -F 'web_site_in_chromium' |
-        grep -q -F "($chromium_reason)" ||
+        grep -q -F "($reason)" ||
         fail "the $list list does not give the browser tests' reason whole: $(cat "$work/$list")"
 done
 cmp -s "$work/note" "$work/after-run" || fail "the configure note and the list after the run differ: $(diff "$work/note" "$work/after-run")"
-reason=$(sed -n 's/^web_page_in_chromium	//p' "$work/tree/skipped-tests.txt")
 for part in 'chromium' 'puppeteer-core' 'axe-core' 'npm ci` in web/' "a build without npm"; do
     case $reason in
         *"$part"*) ;;

@@ -7,9 +7,7 @@
 # cloned and built under umask 077, in another time zone and later. The two
 # zips must be byte for byte the same, the exe's
 # PE time stamp must be SOURCE_DATE_EPOCH, and every entry's time its date and
-# time in UTC. (Uncommitted changes are not in the clones.) Before CMake 4.3,
-# cpack writes the builder's UID and GID into the entries, so that builds by
-# two different users still differ.
+# time in UTC. (Uncommitted changes are not in the clones.)
 # Usage: check_windows_reproducible.sh CMAKE CPACK GIT UNZIP SOURCE_DIR WORK VERSION
 set -eu
 . "$(dirname "$0")/other_filesystem.sh"

@@ -8,8 +8,8 @@
 // written as the zip's date and time in UTC; modes 0755 for the folder and
 // 0644 for the files, whatever the disk says; no owner, no extra field, no
 // comment. It is written here, with node's zlib, rather than with a zip
-// program, which would add the builder's owner and local times, and which
-// is not everywhere the page is built.
+// program, which is not everywhere the page is built (node is, beside
+// emscripten).
 //
 //   SOURCE_DATE_EPOCH=SECONDS node zip_site.js SITE_DIR ZIP FOLDER_NAME
 'use strict';
