@@ -35,7 +35,11 @@
 # environment, and they reach the build's cache variables of those names
 # (the zip's README.txt names the home address too).
 # Where MinGW-w64, zip, emscripten or rsvg-convert is missing, it says so in one
-# line, naming the download it leaves out, and makes the others.
+# line, naming the download it leaves out, and makes the others. So it does
+# where one is turned off: SHUMEZIMI_WINDOWS_ZIP=OFF in the environment
+# leaves out the Windows zip, SHUMEZIMI_WEB_PAGE=OFF the page and its site,
+# and then neither MinGW-w64 nor emscripten is started, installed or not
+# (the test suite's switches for the Windows and web tests set these).
 # Needs cmake, g++, dpkg-dev (and git); MinGW-w64 and zip for the zip; emscripten
 # and librsvg2-bin for the page and its site.
 set -eu
@@ -99,7 +103,9 @@ drop_cpack_scratch
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
 
 # The Windows zip, cross-built with MinGW-w64.
-if ! command -v i686-w64-mingw32-g++-posix >/dev/null; then
+if [ "${SHUMEZIMI_WINDOWS_ZIP:-ON}" = OFF ]; then
+    echo "The Windows zip is turned off (SHUMEZIMI_WINDOWS_ZIP=OFF): leaving out shumezimi-$version-win32.zip"
+elif ! command -v i686-w64-mingw32-g++-posix >/dev/null; then
     echo "MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out the Windows zip shumezimi-$version-win32.zip"
 elif ! command -v zip >/dev/null; then
     echo "zip is not installed (package zip): leaving out the Windows zip shumezimi-$version-win32.zip"
@@ -114,7 +120,9 @@ fi
 # The web page and its site, compiled with emscripten; the site's zip is
 # made by node, which emscripten runs on.
 web="the web page shumezimi-$version.html and its site shumezimi-$version-site.zip"
-if ! command -v emcmake >/dev/null; then
+if [ "${SHUMEZIMI_WEB_PAGE:-ON}" = OFF ]; then
+    echo "The web page is turned off (SHUMEZIMI_WEB_PAGE=OFF): leaving out $web"
+elif ! command -v emcmake >/dev/null; then
     echo "emscripten is not installed (package emscripten): leaving out $web"
 elif ! command -v rsvg-convert >/dev/null; then
     echo "rsvg-convert is not installed (package librsvg2-bin): leaving out $web"
