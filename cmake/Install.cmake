@@ -2,7 +2,7 @@
 # What `cmake --install` puts where.
 #  - Linux and the like: the program in bin/ (the Debian package's build sets
 #    CMAKE_INSTALL_BINDIR=games), the manual page gzipped in share/man/man6/,
-#    and LICENSE in share/doc/shumezimi/; the desktop's menu entry in share/applications/,
+#    and LICENSE in share/doc/shumezimi/ (SHUMEZIMI_LICENSE_DIR); the desktop's menu entry in share/applications/,
 #    the software centres' entry in share/metainfo/, and the icon in the
 #    hicolor theme of share/icons/.
 #  - Windows: one flat folder, the exe beside LICENSE.txt, README.txt and
@@ -80,28 +80,43 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
   "License: BSD-2-Clause\n"
   " ${licence_terms}\n")
 
-# Manual page and changelog are installed gzipped, without name or time
-# stamp in the gzip header (-n), so that two builds give the same bytes.
+# The manual page names the paths an install puts files in, so it is made
+# for each install, under the prefix that install is given, by
+# cmake/InstallManual.cmake; the build's own shumezimi.6 names those of the
+# prefix configured, for the tests that read it. The changelog is gzipped
+# without name or time stamp in the gzip header (-n), so that two builds
+# give the same bytes.
+set(SHUMEZIMI_MANUAL_DATADIR ${CMAKE_INSTALL_FULL_DATADIR})
 configure_file(man/shumezimi.6.in ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6 @ONLY)
 configure_file(cmake/debian-changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog COPYONLY)
 find_program(GZIP gzip REQUIRED)
 add_custom_command(
-  OUTPUT shumezimi.6.gz changelog.gz
-  COMMAND ${GZIP} -9nkf shumezimi.6 changelog
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6 ${CMAKE_CURRENT_BINARY_DIR}/changelog
+  OUTPUT changelog.gz
+  COMMAND ${GZIP} -9nkf changelog
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-  COMMENT "Compressing the manual page and the changelog")
-add_custom_target(documentation ALL DEPENDS shumezimi.6.gz changelog.gz)
+  COMMENT "Compressing the changelog")
+add_custom_target(documentation ALL DEPENDS changelog.gz)
 # Made with the program, so that building the program alone
 # (`--target shumezimi`) is enough to install it.
 add_dependencies(shumezimi documentation)
 
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/shumezimi.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(CODE "
+  set(shumezimi_manual_template [[${PROJECT_SOURCE_DIR}/man/shumezimi.6.in]])
+  set(shumezimi_manual_mandir [[${CMAKE_INSTALL_MANDIR}]])
+  set(shumezimi_manual_datadir [[${CMAKE_INSTALL_DATADIR}]])
+  set(shumezimi_manual_gzip [[${GZIP}]])
+  set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+  include([[${PROJECT_SOURCE_DIR}/cmake/InstallManual.cmake]])")
 # The Debian package's copyright file and changelog.gz are made above but
 # not installed: cpack puts them in its doc folder in place of LICENSE
 # (cmake/PackagePreBuild.cmake), so that a plain install, or a
-# distribution's own package, holds nothing of Debian's.
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# distribution's own package, holds nothing of Debian's. Where LICENSE goes
+# is the packager's choice: Fedora's %license and Arch take it from
+# share/licenses/shumezimi.
+set(SHUMEZIMI_LICENSE_DIR ${CMAKE_INSTALL_DOCDIR} CACHE PATH
+  "Where LICENSE is installed, below the prefix unless absolute (share/licenses/shumezimi for Fedora and Arch)")
+install(FILES LICENSE DESTINATION ${SHUMEZIMI_LICENSE_DIR})
 
 # The menu entry names the program without its folder, which the desktop finds
 # on the PATH (/usr/games is on it for Debian's desktop sessions), so that the

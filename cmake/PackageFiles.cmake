@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: BSD-2-Clause
-# Read by cpack before it packs (CPACK_PROJECT_CONFIG_FILE): for the source
-# package, which files it holds, into CPACK_SHUMEZIMI_SOURCE_FILES (paths in
-# the source folder, in name order; PackagePreBuild.cmake keeps these alone):
+# Read by cpack before it packs (CPACK_PROJECT_CONFIG_FILE): for the
+# binary packages, their prefix (below); for the source package, which
+# files it holds, into CPACK_SHUMEZIMI_SOURCE_FILES (paths in the source
+# folder, in name order; PackagePreBuild.cmake keeps these alone):
 #  - in a git checkout, the files git tracks, and the two files the package
 #    adds at its top: .source-files, this list, and .source-date-epoch, the
 #    time it was made from (SOURCE_DATE_EPOCH where that is set, else the
@@ -14,6 +15,18 @@
 # its top that holds none of these is left out of that copy, so that no
 # build folder is walked, which other builds or tests may be writing to.
 cmake_policy(VERSION 3.21)
+# For the binary packages, the prefix the package installs into, which the
+# manual page names (cmake/InstallManual.cmake), where cpack's install
+# itself is given the folder it stages the package in: /usr for the Debian
+# package, none ("/") for the .tar.gz of the installed tree.
+if(CPACK_PACKAGING_INSTALL_PREFIX)
+  set(ENV{SHUMEZIMI_MANUAL_PREFIX} "${CPACK_PACKAGING_INSTALL_PREFIX}")
+elseif(CPACK_GENERATOR STREQUAL "DEB")
+  # cpack's own default for a Debian package, not yet set here.
+  set(ENV{SHUMEZIMI_MANUAL_PREFIX} /usr)
+else()
+  set(ENV{SHUMEZIMI_MANUAL_PREFIX} "/")
+endif()
 if(NOT CPACK_INSTALLED_DIRECTORIES)
   return()
 endif()

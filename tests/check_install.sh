@@ -1,13 +1,17 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
-# Installs the build into a fresh folder and checks the layout, in the
-# folders the build's GNUInstallDirs name (bin, share/man, share/doc/shumezimi
-# and share unless set otherwise, such as games for Debian): the program in
-# BINDIR, runnable; the manual page, gzipped, in MANDIR/man6; LICENSE, as it
-# is, in DOCDIR, and nothing of the Debian package's own there (no Debian
-# copyright file, no Debian changelog); the menu entry in
+# Installs the build twice, into a fresh folder given as --prefix (not the
+# prefix configured) and with DESTDIR under the prefix configured, and
+# checks the layout each time, in the folders the build's GNUInstallDirs
+# name (bin, share/man, share and unless set otherwise, such as games for
+# Debian) and SHUMEZIMI_LICENSE_DIR (share/doc/shumezimi unless set): the
+# program in BINDIR, runnable; the manual page, gzipped, in MANDIR/man6, the
+# build's page but for its FILES, which name the menu entry and the icon
+# where this install put them, as the prefix and DATADIR say; LICENSE, as
+# it is, alone in LICENSE_DIR, and nothing of the Debian package's own
+# there (no Debian copyright file, no Debian changelog); the menu entry in
 # DATADIR/applications and the icon in DATADIR/icons/hicolor.
-# Usage: check_install.sh CMAKE BUILD_DIR ROOT CONFIG BINDIR MANDIR DOCDIR DATADIR
+# Usage: check_install.sh CMAKE BUILD_DIR ROOT CONFIG BINDIR MANDIR LICENSE_DIR DATADIR PREFIX
 set -eu
 cmake=$1
 build=$2
@@ -18,20 +22,48 @@ mandir=$6
 docdir=$7
 datadir=$8
 fail() { echo "$*"; exit 1; }
+prefix=$9
+fail() { echo "$*"; exit 1; }
 rm -rf "$root"
-timeout 50 "$cmake" --install "$build" --config "$config" --prefix "$root" >/dev/null
 
-[ -x "$root/$bindir/shumezimi" ] || fail "no program at $bindir/shumezimi; installed: $(cd "$root" && find . -type f)"
-page=$root/$mandir/man6/shumezimi.6.gz
-[ -f "$page" ] || fail "no manual page at $mandir/man6/shumezimi.6.gz"
-gzip -dc "$page" | cmp - "$build/shumezimi.6" || fail "the installed manual page differs from the built one"
-doc=$(cd "$root/$docdir" && ls -A)
-[ "$doc" = LICENSE ] || fail "$docdir holds other than LICENSE: $doc"
-cmp "$root/$docdir/LICENSE" "$(dirname "$0")/../LICENSE" || fail "the installed LICENSE is not the source's"
-for file in applications/shumezimi.desktop icons/hicolor/scalable/apps/shumezimi.svg \
-            icons/hicolor/16x16/apps/shumezimi.png icons/hicolor/256x256/apps/shumezimi.png; do
-    [ -f "$root/$datadir/$file" ] || fail "no $datadir/$file"
-done
+# Checks the install below TOP, whose files the page names below PREFIX.
+# Usage: check_tree CASE TOP PREFIX
+check_tree() {
+    top=$2
+    [ -x "$top/$bindir/shumezimi" ] || fail "$1: no program at $bindir/shumezimi; installed: $(cd "$top" && find . -type f)"
+    page=$top/$mandir/man6/shumezimi.6.gz
+    [ -f "$page" ] || fail "$1: no manual page at $mandir/man6/shumezimi.6.gz"
+    gzip -dc "$page" >"$root/$1.6" || fail "$1: the manual page is not gzipped"
+    grep -v '^\.I /' "$root/$1.6" | cmp - "$root/built.6" || fail "$1: the manual page differs from the built one"
+    named=$(grep '^\.I /' "$root/$1.6" | sed 's/^\.I //')
+    [ "$named" = "$3/$datadir/applications/shumezimi.desktop
+$3/$datadir/icons/hicolor/*/apps/shumezimi.*" ] || fail "$1: the manual page names, not below $3/$datadir:
+$named"
+    # Each name, a glob for the icon, stands for files installed below the
+    # folder that holds the prefix.
+    base=${top%"$3"}
+    set -f
+    for path in $named; do
+        set +f
+        set -- "$base"$path
+        [ -f "$1" ] || fail "the manual page names $path, not installed"
+    done
+    set +f
+    doc=$(cd "$top/$docdir" && ls -A)
+    [ "$doc" = LICENSE ] || fail "$docdir holds other than LICENSE: $doc"
+    cmp "$top/$docdir/LICENSE" "$(dirname "$0")/../LICENSE" || fail "the installed LICENSE is not the source's"
+    for file in applications/shumezimi.desktop icons/hicolor/scalable/apps/shumezimi.svg \
+                icons/hicolor/16x16/apps/shumezimi.png icons/hicolor/256x256/apps/shumezimi.png; do
+        [ -f "$top/$datadir/$file" ] || fail "no $datadir/$file"
+    done
+    farewell=$(echo 0 0 0 0 0 0 0 0 0 0 1 | timeout 10 "$top/$bindir/shumezimi" | tail -n 1)
+    [ "$farewell" = "Faliminderit!" ] || fail "the installed program did not end with the farewell: $farewell"
+}
 
-farewell=$(echo 0 0 0 0 0 0 0 0 0 0 1 | timeout 10 "$root/$bindir/shumezimi" | tail -n 1)
-[ "$farewell" = "Faliminderit!" ] || fail "the installed program did not end with the farewell: $farewell"
+mkdir -p "$root"
+grep -v '^\.I /' "$build/shumezimi.6" >"$root/built.6"
+timeout 50 "$cmake" --install "$build" --config "$config" --prefix "$root/prefix" >/dev/null
+check_tree prefix "$root/prefix" "$root/prefix"
+DESTDIR=$root/destdir timeout 50 "$cmake" --install "$build" --config "$config" >/dev/null
+check_tree destdir "$root/destdir$prefix" "$prefix"
+echo "installed under --prefix and DESTDIR, the manual page naming each install's folders"

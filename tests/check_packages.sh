@@ -8,7 +8,8 @@
 # files in one folder in name order, with fixed modes and the packages'
 # time, its index.html the page that registers its worker; the
 # Debian package's name, version, section and computed dependencies; its
-# files in Debian's places (the program in /usr/games, the manual page gzipped, the copyright
+# files in Debian's places (the program in /usr/games, the manual page gzipped and naming
+# the package's folders, the copyright
 # file and the changelog, the menu entry and the icon); modes 0755 for folders and 0644/0755 for files,
 # owned by root, in the data and the control parts alike; Installed-Size
 # counted from the files' sizes; the same program in the .tar.gz, whose doc
@@ -93,6 +94,9 @@ counted=$(awk '/^-/ { size += int(($3 + 1023) / 1024); next } { size += 1 } END 
 
 dpkg-deb -x "$deb" "$work/root"
 gzip -t "$work/root/usr/share/man/man6/shumezimi.6.gz" || fail "the manual page is not gzipped"
+# The manual page names the menu entry where the package puts it, not where cpack staged it.
+gzip -dc "$work/root/usr/share/man/man6/shumezimi.6.gz" | grep -q -x '\.I /usr/share/applications/shumezimi\.desktop' ||
+    fail "the Debian package's manual page does not name /usr/share/applications/shumezimi.desktop"
 farewell=$(echo 0 0 0 0 0 0 0 0 0 0 1 | timeout 10 "$work/root/usr/games/shumezimi" | tail -n 1)
 [ "$farewell" = "Faliminderit!" ] || fail "the packaged program did not end with the farewell: $farewell"
 
@@ -103,6 +107,9 @@ tar -xzf "$tarball" -C "$work/tarball"
 cmp "$work/tarball/shumezimi-${version}-Linux/games/shumezimi" "$work/root/usr/games/shumezimi" ||
     fail "the tarball's program is not the Debian package's"
 [ -f "$work/tarball/shumezimi-${version}-Linux/share/man/man6/shumezimi.6.gz" ] || fail "no manual page in the tarball"
+# Unpacked anywhere, the tree's page names its files from the tree's top.
+gzip -dc "$work/tarball/shumezimi-${version}-Linux/share/man/man6/shumezimi.6.gz" |
+    grep -q -x '\.I share/applications/shumezimi\.desktop' || fail "the tarball's manual page does not name share/applications/shumezimi.desktop"
 [ -f "$work/tarball/shumezimi-${version}-Linux/share/applications/shumezimi.desktop" ] || fail "no menu entry in the tarball"
 # The Debian package's doc folder has its copyright file in place of
 # LICENSE; the tarball, a plain install, LICENSE alone.
