@@ -48,6 +48,20 @@ function freshProfile(scratch, name) {
   return fs.mkdtempSync(path.join(scratch, name + '-profile-'));
 }
 
+// Removes the profile folder PROFILE of ENGINE. A browser's processes may
+// still write into it as they end (Chromium's and Firefox's helpers, WebKit's
+// shader cache), so that a removal meets a folder filled anew (ENOTEMPTY):
+// it is tried again for a while, and a profile left even then is only said,
+// since it is no fault of the page (the scratch folder is emptied at the
+// next run).
+function removeProfile(profile, engine) {
+  try {
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  } catch (error) {
+    console.error(engine + '\'s profile is left: ' + error.message);
+  }
+}
+
 // A puppeteer-core browser whose close() also removes its profile.
 async function launchWithPuppeteer(options, scratch, name) {
   const profile = freshProfile(scratch, name);
@@ -58,7 +72,7 @@ async function launchWithPuppeteer(options, scratch, name) {
     try {
       await close();
     } finally {
-      fs.rmSync(profile, { recursive: true, force: true });
+      removeProfile(profile, name);
     }
   };
   return browser;
@@ -244,10 +258,7 @@ async function startWebKit(driver, miniBrowser, scratch, xvfbProgram = 'Xvfb') {
   });
   server.on('error', (error) => console.error(driver + ': ' + error.message));
   // Ends the driver and the display, each waited for (within a bound), and
-  // removes the profile. MiniBrowser's processes may still write their
-  // shader cache into it as they end: the removal is tried again for a
-  // while, and a profile left even then is only said, since it is no fault
-  // of the page (the scratch folder is emptied at the next run).
+  // removes the profile.
   const exited = (child) => new Promise((resolve) =>
     (child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve)));
   const ended = (child) => within(5000, 'the end of ' + child.spawnfile, exited(child))
@@ -257,11 +268,7 @@ async function startWebKit(driver, miniBrowser, scratch, xvfbProgram = 'Xvfb') {
     await ended(server);
     xvfb.process.kill();
     await ended(xvfb.process);
-    try {
-      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-    } catch (error) {
-      console.error('WebKit\'s profile is left: ' + error.message);
-    }
+    removeProfile(profile, 'WebKit');
   };
   try {
     const base = 'http://127.0.0.1:' + port;
