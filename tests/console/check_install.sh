@@ -21,7 +21,6 @@ bindir=$5
 mandir=$6
 docdir=$7
 datadir=$8
-fail() { echo "$*"; exit 1; }
 prefix=$9
 fail() { echo "$*"; exit 1; }
 rm -rf "$root"
@@ -51,7 +50,7 @@ $named"
     set +f
     doc=$(cd "$top/$docdir" && ls -A)
     [ "$doc" = LICENSE ] || fail "$docdir holds other than LICENSE: $doc"
-    cmp "$top/$docdir/LICENSE" "$(dirname "$0")/../LICENSE" || fail "the installed LICENSE is not the source's"
+    cmp "$top/$docdir/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "the installed LICENSE is not the source's"
     for file in applications/shumezimi.desktop icons/hicolor/scalable/apps/shumezimi.svg \
                 icons/hicolor/16x16/apps/shumezimi.png icons/hicolor/256x256/apps/shumezimi.png; do
         [ -f "$top/$datadir/$file" ] || fail "no $datadir/$file"
