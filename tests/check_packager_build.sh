@@ -15,8 +15,8 @@ version=$3
 fail() { echo "$*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
-tar -xzf "$packages/shumezimi-$version-Source.tar.gz" -C "$work"
-tree=$work/shumezimi-$version-Source
+tar -xzf "$packages/shumezimi-$version.tar.gz" -C "$work"
+tree=$work/shumezimi-$version
 mkdir "$tree/debian"
 cp "$tree/cmake/debian-changelog" "$tree/debian/changelog"
 cat >"$tree/debian/control" <<'CONTROL'
