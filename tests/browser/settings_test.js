@@ -308,6 +308,79 @@ describe('the score and the line the drill waits on, at the replay prompt and th
   }
 });
 
+// ---- The page printed.
+
+// In the page, under print media: every line of the screen's text, whether
+// it lies wholly in the screen's box (nothing scrolled or clipped away) and
+// in the page; what shows of the keypad, the hints and the caret; the
+// colours of the page and of the text, and the drill's focus ring.
+function printed() {
+  const screen = document.getElementById('screen');
+  const view = screen.getBoundingClientRect();
+  const lines = [...screen.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE && node.data.trim() !== '')
+    .map((node) => {
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      const rects = [...range.getClientRects()].filter((r) => r.width > 0);
+      return { text: node.data.replaceAll('\u00a0', ' ').trim(), whole: rects.length > 0 && rects.every((r) => r.top >= view.top - 0.5 &&
+        r.bottom <= view.bottom + 0.5 && r.top + window.scrollY >= 0) };
+    });
+  const shown = (selector) => [...document.querySelectorAll(selector)].filter((e) => e.checkVisibility())
+    .map((e) => e.id || e.className);
+  const drill = getComputedStyle(document.getElementById('drill'));
+  return {
+    lines,
+    clipped: screen.scrollHeight > screen.clientHeight + 1,
+    shown: shown('#keypad, #keypad button, .page-hint, #hint, #screen .caret'),
+    page: getComputedStyle(document.body).backgroundColor,
+    html: getComputedStyle(document.documentElement).backgroundColor,
+    text: getComputedStyle(screen).color,
+    ring: drill.outlineStyle === 'none' || parseFloat(drill.outlineWidth) === 0 ? null : drill.outlineStyle,
+  };
+}
+
+describe('the page printed', { timeout: 3 * TEST_BOUND }, () => {
+  // Each case: the window, and how far the drill is played: to the pause
+  // (the whole attempt, more lines than the window holds), or to the ninth
+  // question, the keys being typed.
+  const cases = [
+    { name: 'a phone at the pause', viewport: PHONE, pause: true, picture: 'printed-phone-pause' },
+    { name: 'a desktop at a question', viewport: { width: 1280, height: 600 } },
+  ];
+  for (const c of cases) {
+    test(c.name, { timeout: TEST_BOUND }, async () => {
+      const drill = await open(c.viewport);
+      if (c.pause) {
+        await drill.waitForTurn(0);
+        await type(drill, allAnswers() + ENTER);
+        await type(drill, '1' + ENTER);
+        assert.equal((await drill.record()).state, 'key');
+      } else {
+        await playUpTo(drill, 8);
+      }
+      await drill.page.emulateMediaType('print');
+      await frames(drill);
+      const seen = await drill.evaluate(printed);
+      const info = JSON.stringify(seen);
+      const held = (await drill.screen()).lines.filter((line) => line.trim() !== '');
+      assert.deepEqual(seen.lines.map((line) => line.text), held.map((line) => line.trim()),
+        'the printed lines are not the screen\'s: ' + info);
+      assert.ok(seen.lines.length >= (c.pause ? 30 : 20), 'too few lines: ' + info);
+      assert.deepEqual(seen.lines.filter((line) => !line.whole), [], 'lines not wholly printed: ' + info);
+      assert.equal(seen.clipped, false, 'the screen is a clipped scroll box: ' + info);
+      assert.deepEqual(seen.shown, [], 'printed: ' + info);
+      for (const fill of [seen.page, seen.html])
+        assert.ok(fill === 'rgb(255, 255, 255)' || fill === 'rgba(0, 0, 0, 0)', 'not on white: ' + info);
+      const [r, g, b] = seen.text.match(/\d+/g).map(Number);
+      assert.ok(r + g + b <= 3 * 64, 'the text is not dark: ' + info);
+      assert.equal(seen.ring, null, 'the focus ring is printed: ' + info);
+      if (c.picture)
+        await drill.page.pdf({ path: path.join(opts.pictures, 'settings-' + c.picture + '.pdf'), printBackground: true });
+      await drill.close();
+    });
+  }
+});
+
 // In the page: a colour as the browser computes it for a system colour
 // keyword (CanvasText, ButtonText, ...).
 function systemColour(keyword) {
