@@ -412,8 +412,60 @@ const forcedColours = (scheme) => (page, cdp) => cdp.send('Emulation.setEmulated
   // A steady caret, for the picture.
   { name: 'prefers-reduced-motion', value: 'reduce' }] });
 
+// In the page: the hint HINT's edges (each side's width, and the colour of
+// its top and left) and box, the screen's edges, and the page's colour.
+function edgesOf(hint) {
+  const sides = (element) => {
+    const s = getComputedStyle(element);
+    return ['Top', 'Right', 'Bottom', 'Left'].map((side) =>
+      (s['border' + side + 'Style'] === 'none' ? 0 : parseFloat(s['border' + side + 'Width'])));
+  };
+  const element = document.getElementById(hint);
+  const box = element.getBoundingClientRect();
+  return { shown: element.checkVisibility(), sides: sides(element), edge: getComputedStyle(element).borderLeftColor,
+    box: { x: box.x, y: box.y, width: box.width, height: box.height },
+    screenSides: sides(document.getElementById('screen')), canvas: window.systemColour('Canvas') };
+}
+
 describe('the page under forced colours', { timeout: 4 * TEST_BOUND }, () => {
   for (const scheme of ['dark', 'light']) {
+    test('forced colours, ' + scheme + ': the page\'s hints are framed, the drill\'s text is not',
+      { timeout: TEST_BOUND }, async () => {
+        const drill = await open(PHONE, forcedColours(scheme));
+        await drill.evaluate('window.systemColour = ' + systemColour);
+        await drill.waitForTurn(0);
+        // Each hint where it shows: at the replay prompt, at the pause, and
+        // when the focus leaves the drill.
+        const stops = [
+          ['replay-hint', () => type(drill, allAnswers() + ENTER)],
+          ['pause-hint', () => type(drill, '1' + ENTER)],
+          ['hint', async () => {
+            await drill.type('x');
+            await drill.waitForState('ended');
+            await drill.pressKey('Tab');
+            await drill.waitFor(() => document.getElementById('hint').checkVisibility(), undefined, 'the focus hint');
+          }],
+        ];
+        for (const [hint, reach] of stops) {
+          await reach();
+          await frames(drill);
+          const seen = await drill.evaluate(edgesOf, hint);
+          const info = hint + ': ' + JSON.stringify(seen);
+          assert.equal(seen.shown, true, info);
+          assert.deepEqual(seen.screenSides, [0, 0, 0, 0], 'the drill\'s text is framed: ' + info);
+          assert.ok(seen.sides.every((px) => px >= 2) && seen.edge !== seen.canvas, 'the hint is not framed: ' + info);
+          // In the picture: the frame's left edge differs from the page
+          // beside it, or its bottom edge from the page below it, where the
+          // hint spans the window.
+          const png = await drill.screenshot(path.join(opts.pictures, 'settings-forced-' + scheme + '-' + hint + '.png'));
+          const { x, y, width, height } = seen.box;
+          const pixels = await pixelsAt(drill, png, x >= 4 ? [[x + 1, y + height / 2], [x - 3, y + height / 2]]
+            : [[x + width - 4, y + height - 1], [x + width - 4, y + height + 3]]);
+          assert.ok(differ(pixels[0], pixels[1]), 'the frame does not show: ' + info + ' ' + JSON.stringify(pixels));
+        }
+        await drill.close();
+      });
+
     test('forced colours, ' + scheme + ': the caret and the keys\' edges in system colours, the send key distinct',
       { timeout: TEST_BOUND }, async () => {
         const drill = await open(PHONE, forcedColours(scheme));
