@@ -70,10 +70,13 @@ function asScript(name, code) {
   return safe;
 }
 
+// The style sheet goes in without its comments, which are for its readers
+// in the tree (the page's own comment names its licence): the page is
+// smaller by them. It holds no string or URL in which "/*" could stand.
 function asStyle(name, css) {
   if (/<\/style/i.test(css))
     fail(name + ': holds "</style"');
-  return css;
+  return css.replace(/\/\*[\s\S]*?\*\/\n?/g, '');
 }
 
 // The fields of one paragraph of a Debian copyright file: continuation lines
