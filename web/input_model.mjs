@@ -4,7 +4,7 @@
 // events as plain objects, a clock, and what reaches the drill and when.
 // input.js and page.js hand it the events and act on what it says; its
 // rules are tested under node with a clock of the test's own
-// (tests/input_model_test.mjs).
+// (tests/web/node/input_model_test.mjs).
 //
 //   const model = new InputModel({ now, later, send, restart, composing, setField });
 //   model.setState(state);     // what the drill does (page.js's states)

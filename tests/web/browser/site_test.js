@@ -29,7 +29,7 @@ const { after, before, describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const browsers = require('./browsers.js');
 const { readOptions } = require('./drill_session.js');
-const { FILES, ICONS, siteVersion } = require('../../web/make_site.js');
+const { FILES, ICONS, siteVersion } = require('../../../web/make_site.js');
 
 const opts = readOptions(['site', 'page', 'chromium', 'scratch']);
 const STEP_BOUND = 10000;            // for each wait in the page

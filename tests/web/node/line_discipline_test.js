@@ -15,7 +15,7 @@
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { test } = require('node:test');
-const web = (name) => require(path.join(__dirname, '..', 'web', name));
+const web = (name) => require(path.join(__dirname, '..', '..', '..', 'web', name));
 const { Terminal } = web('terminal.js');
 const { TerminalOutput, LineDiscipline } = web('line_discipline.js');
 

@@ -10,7 +10,7 @@
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { InputModel, keyData } from '../web/input_model.mjs';
+import { InputModel, keyData } from '../../../web/input_model.mjs';
 
 // A model on a clock that moves only when told, and all it says.
 function modelAt(state = 'line') {
