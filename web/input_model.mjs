@@ -12,6 +12,7 @@
 //   model.keypad(event);       // the keypad's pointer events and clicks
 //   model.field(event);        // the answer field's text events
 //   model.place(event);        // a click or a tap on the play area
+//   model.paste(text);         // a paste
 //   model.ended(done);         // the drill ended: done() once keys count again
 //
 // NOW() is the page's monotonic clock (performance.now), LATER(fn, ms) a
@@ -83,6 +84,7 @@ export class InputModel {
     this.composition = false;
     this.compositionData = '';
     this.flushed = false;
+    this.justEnded = false; // a composition has just ended: WebKit's input after it is no new text
     // Whether each key's latest first press came at a question, where its
     // repeats are keys too.
     this.repeats = new Map();
@@ -161,6 +163,13 @@ export class InputModel {
       return true;
     this.deliver(data);
     return true;
+  }
+
+  // A paste, wherever on the page it is made: its text as keys, a line end
+  // as Enter, as a terminal takes it.
+  paste(text) {
+    if (text !== '')
+      this.deliver(asKeys(text));
   }
 
   // ---- The keypad.
@@ -252,12 +261,15 @@ export class InputModel {
   // compositionupdate { data, value, caret }, compositionend { data, value }.
   // CARET is where the input method's caret stands in the field's text.
   field(event) {
+    const before = this.value;
     if (event.value !== undefined)
       this.value = event.value;
     switch (event.type) {
     case 'beforeinput':
+      this.justEnded = false;
       return this.beforeInput(event);
     case 'compositionstart':
+      this.justEnded = false;
       this.composition = true;
       this.compositionData = '';
       this.flushed = false;
@@ -270,6 +282,7 @@ export class InputModel {
       return false;
     case 'compositionend':
       this.composition = false;
+      this.justEnded = true;
       this.showComposing({ text: '', caret: 0 });
       if (this.flushed) {
         // Its text went before the key that came during it.
@@ -286,6 +299,14 @@ export class InputModel {
           this.showComposition(event.caret);
         return false;
       }
+      // Text an input names that did not land in the field (an input a
+      // script fired, with no edit): sent as it is; but not the input
+      // WebKit sends after a composition's end, whose text was taken.
+      if (event.inputType === 'insertText' && event.data && this.value === before && !this.justEnded) {
+        this.deliver(asKeys(event.data));
+        return false;
+      }
+      this.justEnded = false;
       this.takeText();
       return false;
     }
@@ -293,6 +314,15 @@ export class InputModel {
   }
 
   beforeInput(event) {
+    const lineBreak = event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph';
+    // Enter while the composition is open (Chromium: a keydown marked
+    // composing, then this line break, the composition still open): its
+    // text first, then the line end.
+    if (this.composition && lineBreak && event.cancelable && !this.flushed) {
+      this.flushComposition();
+      this.deliver('\r');
+      return true;
+    }
     if (event.isComposing || this.composition)
       return false;
     // A soft keyboard's erase on the empty field, where no input follows.
@@ -302,7 +332,7 @@ export class InputModel {
     }
     if (!event.cancelable)
       return false;
-    if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
+    if (lineBreak) {
       this.takeText();
       this.deliver('\r');
       return true;
@@ -352,9 +382,11 @@ export class InputModel {
   // ---- The play area.
 
   // A click, or a finger's release, on the play area: { type ('click' or
-  // 'pointerup'), pointerType, selected }, SELECTED whether text is
-  // selected once it is done. At the pause it is the key, unless it made a
-  // selection (a drag over the score, to copy it). A finger's tap acts on
+  // 'pointerup'), pointerType, selection, pressSelection }: the text
+  // selected once it is done, and when it was pressed. At the pause it is
+  // the key, unless it made a selection (a drag over the score, to copy
+  // it); a click on a selection, which clears it only after the click
+  // (Chromium), is the key. A finger's tap acts on
   // its release, as a keypad key does, so that another finger resting on
   // the screen does not stop it (the browser sends no click then); its
   // click, after the mouse events the browser makes of the tap, only gives
@@ -363,7 +395,7 @@ export class InputModel {
   place(event) {
     const touch = event.pointerType === 'touch';
     const acts = event.type === 'pointerup' ? touch : !touch;
-    if (event.selected)
+    if (event.selection !== '' && event.selection !== event.pressSelection)
       return false;
     if (acts && this.state === 'key')
       this.deliver(' ');

@@ -238,6 +238,24 @@ for (const row of endRows) {
   });
 }
 
+// A paste: its text as keys; after the end, one holding a line end starts
+// the next drill, as Enter does.
+const pasteRows = [
+  { name: 'at a question, a line end in it is Enter', state: 'line', text: '4\r\n2\n', sent: '4\r2\r', restarts: 0 },
+  { name: 'nothing pasted is nothing sent', state: 'line', text: '', sent: '', restarts: 0 },
+  { name: 'at the end, one with a line end starts the next drill', state: 'ended', text: '5\n', sent: '', restarts: 1 },
+  { name: 'at the end, one without starts nothing', state: 'ended', text: '5', sent: '', restarts: 0 },
+  { name: 'in the end\'s wait, nothing', state: 'ending', text: '\n', sent: '', restarts: 0 },
+];
+for (const row of pasteRows) {
+  test('a paste: ' + row.name, { timeout: 5000 }, () => {
+    const { model, seen } = modelAt(row.state);
+    model.paste(row.text);
+    assert.equal(seen.sent, row.sent);
+    assert.equal(seen.restarts, row.restarts);
+  });
+}
+
 test('a Ctrl-Z at the pause, which the drill ignores, is not the pause\'s key', { timeout: 5000 }, () => {
   const { model, until } = modelAt('key');
   model.key({ key: 'z', ctrlKey: true, target: 'field' });
@@ -274,7 +292,21 @@ const textRows = [
     sent: '6' },
   { name: 'a second composition after the first adds its own text', steps: [...composed('', '5'), ...composed('5', '6')],
     sent: '56' },
-  { name: 'Enter while "6" composes after "5": "5", "6", then the line end (Chromium, a key with the composition open)',
+  // Chromium's Enter during a composition: a keydown marked composing, then
+  // a line break not marked so, with the composition still open.
+  { name: 'Enter while "6" composes after "5": "5", "6", then the line end (Chromium)',
+    steps: [input('insertText', '5', '5'), start('5'), update('6', '5'), composingInput('6', '56'),
+      { ...keyDown('Enter'), isComposing: true }, before('insertLineBreak', null, '56')],
+    sent: '56\r', field: '', composing: '', taken: [true] },
+  { name: 'the composition\'s end after that Enter sends nothing again (Chromium)',
+    steps: [input('insertText', '5', '5'), start('5'), update('6', '5'), composingInput('6', '56'),
+      { ...keyDown('Enter'), isComposing: true }, before('insertLineBreak', null, '56'), end('6', ''),
+      input('insertText', '7', '7')],
+    sent: '56\r7', field: '', composing: '' },
+  // A keyboard whose Enter keydown comes unmarked while its composition is
+  // open, its end after the key: no engine here sends it so, but the key
+  // must come after the composed text all the same.
+  { name: 'a key not marked composing while "6" composes after "5": "5", "6", then the key',
     steps: [...composed('', '5'), start('5'), update('6', '56'), composingInput('6', '56'), keyDown('Enter'),
       end('6', '')],
     sent: '56\r', field: '', composing: '' },
@@ -284,8 +316,11 @@ const textRows = [
     sent: '34\r', field: '', composing: '' },
   { name: 'Enter before any input of the composition: its update\'s text goes first',
     steps: [start(''), update('9', ''), keyDown('Enter'), end('9', '')], sent: '9\r', composing: '' },
-  { name: '"7" sent, recomposed by the keyboard as "78" over it: the line is "78" (Chromium, Firefox)',
-    steps: [...composed('', '7'), start('7'), update('78', '78'), composingInput('78', '78'), end('78', '78')],
+  // As Chromium sends it: the field holds "7" at the start and at the first
+  // update, the composition's range over it.
+  { name: '"7" sent, recomposed by the keyboard as "78" over it: the line is "78" (Chromium)',
+    steps: [input('insertText', '7', '7'), start('7'), update('78', '7'), composingInput('78', '78'),
+      update('78', '78'), composingInput('78', '78'), end('78', '78')],
     sent: '78' },
   { name: '"7" sent, recomposed as "78" over it (WebKit)',
     steps: [...composed('', '7'), start('7'), update('78', '78'), composingInput('78', '78'), end('78', '78'),
@@ -307,6 +342,11 @@ const textRows = [
     steps: [input('insertText', '4', '4'), before('insertLineBreak', null, '4'), input('insertText', '2', '2')],
     sent: '4\r2', taken: [true] },
   { name: 'dictation of "56" in one input', steps: [input('insertText', '56', '56')], sent: '56' },
+  { name: 'an input naming text that is not in the field (fired by a script) sends it once',
+    steps: [input('insertText', '4', '4'), input('insertText', '2', '4'), ...composed('4', '1')], sent: '421' },
+  { name: 'such an input after a composition\'s end and another edit sends it too (Chromium: no input after the end)',
+    steps: [...composed('', '4'), before('insertText', '5', '4'), input('insertText', '5', '45'),
+      input('insertText', '2', '45')], sent: '452' },
   { name: 'a key typed after committed text empties nothing: the next composition adds to it',
     steps: [...composed('', '1'), keyDown('2'), ...composed('1', '3')], sent: '123' },
 ];
@@ -353,22 +393,31 @@ for (const row of shownRows) {
 }
 
 // ---- The play area: a click or a tap, at the pause and at a question.
+// SELECTION: the text selected once it is done; PRESSSELECTION, when it
+// was pressed.
+const placed = (type, pointerType, selection = '', pressSelection = '') =>
+  ({ type, pointerType, selection, pressSelection });
 const placeRows = [
   { name: 'a click at the pause is its key (every engine)', state: 'key',
-    events: [{ type: 'click', pointerType: 'mouse', selected: false }], sent: ' ', focus: [true] },
+    events: [placed('click', 'mouse')], sent: ' ', focus: [true] },
   { name: 'a click in WebKit, with no pointer type, is a mouse\'s', state: 'key',
-    events: [{ type: 'click', selected: false }], sent: ' ', focus: [true] },
+    events: [placed('click', undefined)], sent: ' ', focus: [true] },
   { name: 'a drag that selects the score leaves the pause waiting and the selection', state: 'key',
-    events: [{ type: 'click', pointerType: 'mouse', selected: true }], sent: '', focus: [false] },
+    events: [placed('click', 'mouse', '7 prej 10 4')], sent: '', focus: [false] },
+  { name: 'a drag that selects other text than was selected leaves it waiting too', state: 'key',
+    events: [placed('click', 'mouse', '7 prej', 'Faliminderit!')], sent: '', focus: [false] },
+  { name: 'a click on a selection, which Chromium clears after the click, is the key', state: 'key',
+    events: [placed('click', 'mouse', '7 prej 10 4', '7 prej 10 4')], sent: ' ', focus: [true] },
+  { name: 'a click that clears a selection by its press is the key', state: 'key',
+    events: [placed('click', 'mouse', '', '7 prej 10 4')], sent: ' ', focus: [true] },
   { name: 'a tap at the pause acts on its release; its click only gives the focus back', state: 'key',
-    events: [{ type: 'pointerup', pointerType: 'touch', selected: false },
-      { type: 'click', pointerType: 'touch', selected: false }], sent: ' ', focus: [true, true] },
+    events: [placed('pointerup', 'touch'), placed('click', 'touch')], sent: ' ', focus: [true, true] },
   { name: 'a long press that selects text leaves the pause waiting', state: 'key',
-    events: [{ type: 'pointerup', pointerType: 'touch', selected: true }], sent: '', focus: [false] },
+    events: [placed('pointerup', 'touch', '4')], sent: '', focus: [false] },
   { name: 'a mouse\'s release is no key: its click is', state: 'key',
-    events: [{ type: 'pointerup', pointerType: 'mouse', selected: false }], sent: '', focus: [true] },
+    events: [placed('pointerup', 'mouse')], sent: '', focus: [true] },
   { name: 'a click at a question only gives the field the focus', state: 'line',
-    events: [{ type: 'click', pointerType: 'mouse', selected: false }], sent: '', focus: [true] },
+    events: [placed('click', 'mouse')], sent: '', focus: [true] },
 ];
 for (const row of placeRows) {
   test('the play area: ' + row.name, { timeout: 5000 }, () => {
