@@ -32,7 +32,7 @@ mkdir -p "$out"
 cmake -S "$root" -B "$out/shumezimi" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$out/shumezimi" >/dev/null
 gcc -std=c99 -O3 -Wall -Wextra -Wpedantic -o "$out/drill-c" "$root/bench/drill.c"
-g++ -std=c++17 -O2 -shared -fPIC -o "$out/fixed_clock.so" "$root/tests/fixed_clock.cpp"
+g++ -std=c++17 -O2 -shared -fPIC -o "$out/fixed_clock.so" "$root/tests/console/fixed_clock.cpp"
 cxx_prog=$out/shumezimi/shumezimi
 c_prog=$out/drill-c
 

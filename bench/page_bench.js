@@ -13,7 +13,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const browsers = require('../tests/browser/browsers.js');
+const browsers = require('../tests/web/browser/browsers.js');
 
 // Runs RUN(browser) in headless Chromium, then closes it and removes its
 // scratch folder; a failure ends the process with status 1.

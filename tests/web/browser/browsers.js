@@ -24,7 +24,7 @@ const path = require('node:path');
 const { createRequire } = require('node:module');
 
 // web/node_modules, where `npm ci` in web/ puts puppeteer-core.
-const WEB_MODULES = path.resolve(__dirname, '..', '..', 'web', 'node_modules');
+const WEB_MODULES = path.resolve(__dirname, '..', '..', '..', 'web', 'node_modules');
 
 // A package of web/node_modules, as require() gives it.
 function requireFromWeb(name) {

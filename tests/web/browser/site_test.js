@@ -32,7 +32,7 @@ const { readOptions } = require('./drill_session.js');
 // What make_site.js makes, from the module itself.
 let FILES, ICONS, siteVersion, SITE_FILES;
 before(async () => {
-  ({ FILES, ICONS, siteVersion } = await import(pathToFileURL(path.join(__dirname, '..', '..', 'web', 'make_site.js'))));
+  ({ FILES, ICONS, siteVersion } = await import(pathToFileURL(path.join(__dirname, '..', '..', '..', 'web', 'make_site.js'))));
   // The files of the site folder, as the build makes them.
   SITE_FILES = FILES.filter((file) => file !== './').concat(['service-worker.js']).sort();
 });

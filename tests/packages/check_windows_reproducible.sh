@@ -3,7 +3,7 @@
 # Builds the Windows zip twice, as a release is built (SOURCE_DATE_EPOCH the
 # last commit's time), from two clones of the last commit in two folders of
 # different depth: the second on a filesystem of another type
-# (tests/other_filesystem.sh; skipped, saying so, where there is none),
+# (tests/packages/other_filesystem.sh; skipped, saying so, where there is none),
 # cloned and built under umask 077, in another time zone and later. The two
 # zips must be byte for byte the same, the exe's
 # PE time stamp must be SOURCE_DATE_EPOCH, and every entry's time its date and

@@ -27,7 +27,7 @@ const zlib = require('node:zlib');
 const [pagePath, sitePagePath, linkTracePath] = process.argv.slice(2);
 const page = fs.readFileSync(pagePath, 'utf8');
 const sitePage = fs.readFileSync(sitePagePath, 'utf8');
-const root = path.resolve(__dirname, '..', '..');
+const root = path.resolve(__dirname, '..', '..', '..');
 const unescape = (text) => text.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
 
 // The content of the head's meta tag named by ATTRIBUTE="VALUE", or null.

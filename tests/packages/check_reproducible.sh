@@ -4,7 +4,7 @@
 # the last commit in two folders of different depth (the second with a space
 # in its path), the second on a filesystem of another type (tmpfs, whose
 # folders list their entries in another order and have other sizes than a
-# disk's: tests/other_filesystem.sh), cloned and built under umask 002, in
+# disk's: tests/packages/other_filesystem.sh), cloned and built under umask 002, in
 # another time zone and locale, a while later, with SOURCE_DATE_EPOCH left to
 # the script (the last commit's time): the two SHA256SUMS must be the same,
 # and list the downloads named. web/node_modules, which no clone has, is lent

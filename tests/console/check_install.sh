@@ -27,7 +27,7 @@ page=$root/$mandir/man6/shumezimi.6.gz
 gzip -dc "$page" | cmp - "$build/shumezimi.6" || fail "the installed manual page differs from the built one"
 doc=$(cd "$root/$docdir" && ls -A)
 [ "$doc" = LICENSE ] || fail "$docdir holds other than LICENSE: $doc"
-cmp "$root/$docdir/LICENSE" "$(dirname "$0")/../LICENSE" || fail "the installed LICENSE is not the source's"
+cmp "$root/$docdir/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "the installed LICENSE is not the source's"
 for file in applications/shumezimi.desktop icons/hicolor/scalable/apps/shumezimi.svg \
             icons/hicolor/16x16/apps/shumezimi.png icons/hicolor/256x256/apps/shumezimi.png; do
     [ -f "$root/$datadir/$file" ] || fail "no $datadir/$file"

@@ -18,7 +18,7 @@ const { before, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 
 // The page's modules, imported as the page imports them.
-const web = (name) => import(pathToFileURL(path.join(__dirname, '..', 'web', name)));
+const web = (name) => import(pathToFileURL(path.join(__dirname, '..', '..', '..', 'web', name)));
 let Terminal, TerminalOutput, LineDiscipline;
 before(async () => {
   ({ Terminal } = await web('terminal.js'));
