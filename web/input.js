@@ -3,8 +3,8 @@
 // The page's input: the keys of a keyboard, text that comes without a key
 // (a paste, dictation, handwriting, a phone keyboard, an input method's
 // composition), the page's keypad and taps. All of it reaches the page as
-// the bytes a terminal sends for it, through one function. A plain script of
-// the page; its names are the page's globals.
+// the bytes a terminal sends for it, through one function. A module of the
+// page's.
 //
 // The keys go to a field of their own, a textarea that is not seen but has
 // the focus: it gives the page its keyboard and its input method, and a
@@ -306,3 +306,5 @@ function startInput({ field, place, keypad, hint, onKeys, atPause, composing }) 
   }
   return { keypadShown, takeFocus };
 }
+
+export { startInput };

@@ -25,10 +25,18 @@
 // What an input method is still composing shows at the screen's caret, in an
 // element of its own, none of the record's bytes.
 //
-// Runs last in the page's one script, after the terminal, the line
-// discipline, the screen, the input and the drill (createDrill, and its WebAssembly as the
-// base64 text DRILL_WASM).
+// The page's entry: the module that runs it, with the terminal, the line
+// discipline, the screen, the input and the drill (createDrill, and its
+// WebAssembly as the base64 text DRILL_WASM) that it imports. The drill's
+// module, drill.js, is emscripten's output made one by the build
+// (inline_page.js); it is not in web/.
 'use strict';
+
+import { Terminal } from './terminal.js';
+import { TerminalOutput, LineDiscipline } from './line_discipline.js';
+import { DrillScreen, spokenLine, ReaderLog } from './screen.js';
+import { startInput } from './input.js';
+import { createDrill, DRILL_WASM } from './drill.js';
 
 // The end notice, as shown and as the screen reader's log says it: with a
 // keyboard, and where the keypad shows, in the words of its send key.

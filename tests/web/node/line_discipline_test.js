@@ -14,10 +14,16 @@
 
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { test } = require('node:test');
-const web = (name) => require(path.join(__dirname, '..', '..', '..', 'web', name));
-const { Terminal } = web('terminal.js');
-const { TerminalOutput, LineDiscipline } = web('line_discipline.js');
+const { before, test } = require('node:test');
+const { pathToFileURL } = require('node:url');
+
+// The page's modules, imported as the page imports them.
+const web = (name) => import(pathToFileURL(path.join(__dirname, '..', '..', '..', 'web', name)));
+let Terminal, TerminalOutput, LineDiscipline;
+before(async () => {
+  ({ Terminal } = await web('terminal.js'));
+  ({ TerminalOutput, LineDiscipline } = await web('line_discipline.js'));
+});
 
 const SETTLE_MS = 40;
 const utf8 = (text) => Buffer.from(text, 'utf8').toString('latin1');
