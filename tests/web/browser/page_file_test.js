@@ -118,7 +118,7 @@ test('the site\'s index.html is the same page, with the site\'s registration fir
 // hold too, as esbuild writes it: the names of its classes' methods, which
 // minifying keeps; and its strings of eight characters or more, of words
 // and marks that no code holds, in either kind of quotes.
-const PAGE_MODULES = ['terminal.js', 'line_discipline.js', 'screen.js', 'input.js', 'page.js'];
+const PAGE_MODULES = ['terminal.js', 'line_discipline.js', 'screen.js', 'input_model.js', 'input.js', 'page.js'];
 function marksOf(name) {
   const code = fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(/^\s*\/\/.*$/gm, '');
   const methods = [...code.matchAll(/^ {2}([a-z][A-Za-z]+)\([^)]*\) \{$/gm)].map((match) => match[1] + '(');

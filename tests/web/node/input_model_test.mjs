@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 //
-// The page's input model (web/input_model.mjs) under node, with a clock of
+// The page's input model (web/input_model.js) under node, with a clock of
 // the test's own. Each row is a sequence of the browser's events, in the
 // order an engine sends them (the row says whose), each at its time in ms,
 // and what reaches the drill by given times: the bytes a terminal sends,
@@ -10,7 +10,7 @@
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { InputModel, keyData } from '../../../web/input_model.mjs';
+import { InputModel, keyData } from '../../../web/input_model.js';
 
 // A model on a clock that moves only when told, and all it says.
 function modelAt(state = 'line') {
