@@ -83,7 +83,7 @@ const keypadRows = [
   { name: 'two taps handed over together, their clicks after both, and a third 40 ms later (Chromium, a busy phone)',
     steps: [...at(0, [down(2, '1'), up(2), down(3, '1'), up(3), click('1'), click('1')]), ...at(40, tap(4, '1'))],
     checks: [[0, '11'], [40, '111']] },
-  { name: 'two taps each with its click, handed over together (Firefox, WebKit)',
+  { name: 'two taps handed over together, each with its click after it (every engine\'s order for a tap)',
     steps: at(0, [...tap(2, '1'), ...tap(3, '1')]), checks: [[0, '11']] },
   { name: 'two fingers overlapping get no click: each types on its release, in press order',
     steps: [[0, down(1, '1')], [10, down(2, '2')], [20, up(2)], [30, up(1)]], checks: [[25, ''], [30, '12']] },
