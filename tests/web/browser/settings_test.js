@@ -609,6 +609,17 @@ describe('the page for screen readers and axe-core', { timeout: 8 * TEST_BOUND }
       await drill.close();
     });
 
+  // A question enters the log once, when the drill waits on it: the open
+  // line is handed over then, and not again with the drill's next line.
+  test('each question enters the screen reader\'s log once', { timeout: TEST_BOUND }, async () => {
+    const drill = await open(DESKTOP);
+    await playUpTo(drill, 3);
+    const entries = await logEntries(drill);
+    const asked = QUESTIONS.slice(0, 4).map(({ num, num2 }) => num + ' here ' + num2 + ' =');
+    assert.deepEqual(entries.filter((entry) => /^\d+ here \d+ =/.test(entry)), asked, JSON.stringify(entries));
+    await drill.close();
+  });
+
   test('the page\'s hints reach the log as they show: the replay hint, the pause hint, the focus hint',
     { timeout: TEST_BOUND }, async () => {
       const hintOf = (drill, selector) => drill.evaluate((found) => {
