@@ -40,7 +40,9 @@ if [ -f "$zip" ]; then
 fi
 page=$dir/shumezimi-$version.html
 if [ -f "$page" ]; then
-    grep -q '<title>' "$page" && grep -q 'createDrill' "$page" || fail "$(basename "$page") is not the drill's page"
+    # The template's answer field, and the drill's WebAssembly inlined (its
+    # magic number "\0asm" in base64): the bundle's names are minified away.
+    grep -q 'id="answer"' "$page" && grep -q '"AGFzbQ' "$page" || fail "$(basename "$page") is not the drill's page"
 fi
 site=$dir/shumezimi-$version-site.zip
 if [ -f "$site" ]; then
@@ -57,7 +59,7 @@ $members"
     dates=$(unzip -Z -T "$site" | awk 'NR > 2 && /^[d-]/ { t = $7; sub(/\./, "", t); print substr(t, 1, 12) }' | sort -u)
     [ -n "$when" ] && [ "$dates" = "$when" ] || fail "the site's zip is not dated as the packages ($when): $dates"
     unzip -p "$site" shumezimi/index.html >"$work/site-index.html"
-    grep -q 'createDrill' "$work/site-index.html" && grep -q "serviceWorker.register('service-worker.js')" \
+    grep -q '"AGFzbQ' "$work/site-index.html" && grep -q "serviceWorker.register('service-worker.js')" \
         "$work/site-index.html" || fail "the site's index.html is not the drill's page with its worker"
     grep -q 'serviceWorker\|manifest' "$page" && fail "$(basename "$page") names the site's manifest or worker"
 fi
