@@ -14,7 +14,9 @@
 # owned by root, in the data and the control parts alike; Installed-Size
 # counted from the files' sizes; the same program in the .tar.gz, whose doc
 # folder holds LICENSE alone, where the Debian package's holds its copyright
-# file instead; and that the packaged program plays a session.
+# file instead; that every member of each .tar.gz among the downloads (the
+# installed tree's and the source's) is owned by 0:0 and names no owner;
+# and that the packaged program plays a session.
 # Usage: check_packages.sh PACKAGE_DIR VERSION WORK DOWNLOAD...
 set -eu
 dir=$1
@@ -116,3 +118,16 @@ gzip -dc "$work/tarball/shumezimi-${version}-Linux/share/man/man6/shumezimi.6.gz
 [ ! -e "$work/root/usr/share/doc/shumezimi/LICENSE" ] || fail "the Debian package has LICENSE beside its copyright file"
 [ "$(ls -A "$work/tarball/shumezimi-${version}-Linux/share/doc/shumezimi")" = LICENSE ] ||
     fail "the tarball's doc folder holds: $(ls -A "$work/tarball/shumezimi-${version}-Linux/share/doc/shumezimi")"
+
+# Every member of each .tar.gz owned by 0:0 by number, and with no user or
+# group name stored, which tar then lists as the numbers too. Run as root,
+# tar given no owner options still stores 0:0, but names them "root": the
+# second listing sees that; the ids of a builder who is not root, the first.
+for download in "$@"; do
+    case $download in *.tar.gz) ;; *) continue ;; esac
+    for numbers in --numeric-owner ""; do
+        tar ${numbers:+"$numbers"} -tvzf "$dir/$download" | awk -v how="${numbers:-by name}" '
+            $2 != "0/0" { print "owner " $2 " (" how "): " $0; bad = 1 } END { exit bad }' ||
+            fail "$download has members not owned by 0/0 with no names"
+    done
+done
