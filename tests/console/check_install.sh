@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Installs the build twice, into a fresh folder given as --prefix (not the
 # prefix configured) and with DESTDIR under the prefix configured, and
 # checks the layout each time, in the folders the build's GNUInstallDirs

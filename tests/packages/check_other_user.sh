@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # The downloads a builder who is not root makes are the same bytes as
 # root's: the Debian package and both .tar.gz (the Windows zip and the page
 # left out, as their bytes take nothing from the builder's user), made by

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Checks the packages cmake/build-packages.sh made: that the folder holds
 # exactly the downloads named (nothing left from an earlier run, nor cpack's
 # scratch folder) and SHA256SUMS, which lists each of them with its right
