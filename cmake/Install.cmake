@@ -116,6 +116,13 @@ install(CODE "
 # distribution's own package, holds nothing of Debian's. Where LICENSE goes
 # is the packager's choice: Fedora's %license and Arch take it from
 # share/licenses/shumezimi.
+# A folder given on the command line without its type, as the README's
+# lines give it, stays as given: set(CACHE PATH) would take a relative one
+# as below the folder cmake runs in, and make it absolute.
+get_property(shumezimi_license_dir_type CACHE SHUMEZIMI_LICENSE_DIR PROPERTY TYPE)
+if(shumezimi_license_dir_type STREQUAL "UNINITIALIZED")
+  set_property(CACHE SHUMEZIMI_LICENSE_DIR PROPERTY TYPE PATH)
+endif()
 set(SHUMEZIMI_LICENSE_DIR ${CMAKE_INSTALL_DOCDIR} CACHE PATH
   "Where LICENSE is installed, below the prefix unless absolute (share/licenses/shumezimi for Fedora and Arch)")
 install(FILES LICENSE DESTINATION ${SHUMEZIMI_LICENSE_DIR})
