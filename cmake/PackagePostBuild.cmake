@@ -19,15 +19,21 @@
 #    and built again with dpkg-deb, which adds the files in name order, owned
 #    by root.
 # Every entry gets the time SOURCE_DATE_EPOCH where that is set (in a zip,
-# rounded down to an even second, as a zip keeps its times); otherwise the
-# times cpack gave them stay.
+# rounded down to an even second, as a zip keeps its times), every entry of
+# the source package otherwise the time its .source-date-epoch says; else
+# the times cpack gave them stay.
 cmake_policy(VERSION 3.21)
 if(NOT CMAKE_HOST_UNIX)
   return()
 endif()
 set(ENV{TZ} UTC)
 set(ENV{LC_ALL} C)
+# The source package's time where SOURCE_DATE_EPOCH is not set: the one
+# its .source-date-epoch says (cmake/PackageFiles.cmake).
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT epoch AND CPACK_INSTALLED_DIRECTORIES)
+  set(epoch "${CPACK_SHUMEZIMI_SOURCE_EPOCH}")
+endif()
 
 # Runs the command given; any failure stops cpack, naming WHAT.
 function(shumezimi_run what)

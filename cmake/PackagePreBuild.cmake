@@ -6,8 +6,8 @@
 #    built or cloned the tree.
 #  - The source package: only its files stay (CPACK_SHUMEZIMI_SOURCE_FILES,
 #    from cmake/PackageFiles.cmake: those git tracks, or those an unpacked
-#    source package lists), and the folders that hold them; from a git
-#    checkout, its list and its time are written at its top.
+#    source package lists, or those of a tree with neither), and the folders
+#    that hold them; its list and its time are written at its top.
 #  - The binary packages: the program loses the .comment and .note sections,
 #    which name the compiler, as Debian's dh_strip does.
 #  - The Debian package: the Debian copyright file and changelog.gz, which a
@@ -24,10 +24,12 @@ set(stage ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 
 if(CPACK_INSTALLED_DIRECTORIES AND CPACK_SHUMEZIMI_SOURCE_FILES)
   set(tracked ${CPACK_SHUMEZIMI_SOURCE_FILES})
-  # From a git checkout, the package's own two files at its top.
+  # The package's own two files at its top, written anew: an unpacked
+  # source package packed under a SOURCE_DATE_EPOCH of its own (a
+  # distribution's changelog's) says so in its .source-date-epoch.
+  list(JOIN tracked "\n" listed)
+  file(WRITE ${stage}/.source-files "${listed}\n")
   if(CPACK_SHUMEZIMI_SOURCE_EPOCH)
-    list(JOIN tracked "\n" listed)
-    file(WRITE ${stage}/.source-files "${listed}\n")
     file(WRITE ${stage}/.source-date-epoch "${CPACK_SHUMEZIMI_SOURCE_EPOCH}\n")
   endif()
   # The folders that hold tracked files, at any depth.

@@ -5,9 +5,10 @@
 #    package proper is made by cmake/build-packages.sh, which builds with
 #    Debian's hardening flags and puts the program in /usr/games.
 #  - Windows (the MinGW cross-build): shumezimi-<version>-win32.zip.
-#  - The source: `cpack --config CPackSourceConfig.cmake` makes a .tar.gz of
-#    the files git tracks, or in an unpacked source package the files its
-#    list names (cmake/PackageFiles.cmake).
+#  - The source: `cpack --config CPackSourceConfig.cmake` makes
+#    shumezimi-<version>.tar.gz of the files git tracks, or in an unpacked
+#    source package the files its list names, or in a tree with neither its
+#    files but any build's and debian/ (cmake/PackageFiles.cmake).
 # cpack runs cmake/PackagePreBuild.cmake on each staged tree, and
 # cmake/PackagePostBuild.cmake on each package made, which packs it again in
 # a fixed order, so that the same files give the same bytes anywhere.
@@ -44,6 +45,9 @@ endif()
 # (git's own folder, build folders, npm's web/node_modules), as does
 # cmake/PackageFiles.cmake; the pre-build step drops the rest.
 set(CPACK_SOURCE_GENERATOR TGZ)
+# Named as packagers and the forge name a release's source: NAME-VERSION.tar.gz
+# with NAME-VERSION/ at its top.
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
 # The patterns are matched against whole paths, so they are anchored at the
 # source folder, which may itself lie below a folder called build. Their
 # backslashes are doubled: CPack writes them into its configuration file as

@@ -50,6 +50,9 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 packages=$build/packages
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+# Its builds are its own, outside any make that runs it (a Makefile's recipe,
+# dh's `make -jN test`): that make's jobserver does not reach them.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 umask 022
 export LC_ALL=C
 

@@ -69,14 +69,14 @@ sed -n '/^-- Skipped in the tests (what each needs, or why):$/,/^-- /p' "$work/c
 timeout 60 "$ctest" --test-dir "$work/tree" -R '^manual_page_renders_without_warnings$' >"$work/ctest.txt" 2>&1 ||
     fail "ctest on the configured tree failed: $(cat "$work/ctest.txt")"
 sed -n '/^Skipped tests, and why:$/,$p' "$work/ctest.txt" | sed '1d' >"$work/after-run"
-reason=$(sed -n 's/^web_page_in_chromium	//p' "$work/tree/skipped-tests.txt" | head -n 1)
+reason=$(sed -n 's/^web_page_under_devtools_in_chromium	//p' "$work/tree/skipped-tests.txt" | head -n 1)
 for list in note after-run; do
     [ -s "$work/$list" ] || fail "no $list list of skipped tests: $(cat "$work/configure.txt" "$work/ctest.txt")"
     ! grep -v -x '  [a-z_]*\(, [a-z_]*\)* (.*)' "$work/$list" ||
         fail "the $list list has lines that are not one reason with its tests (above)"
     # The line of the Chromium tests: their names, the site's among them,
     # then their reason whole.
-    grep -x '  web_page_in_chromium, [a-z_, ]* (.*)' "$work/$list" | grep -F 'web_site_in_chromium' |
+    grep -x '  web_page_under_devtools_in_chromium, [a-z_, ]* (.*)' "$work/$list" | grep -F 'web_site_in_chromium' |
         grep -q -F "($reason)" ||
         fail "the $list list does not give the browser tests' reason whole: $(cat "$work/$list")"
 done

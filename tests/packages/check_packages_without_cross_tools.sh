@@ -61,7 +61,7 @@ expected:
 $expected"
     made=$(cd "$out/build/packages" && ls -A | LC_ALL=C sort)
     downloads="shumezimi-$version-Linux.tar.gz
-shumezimi-$version-Source.tar.gz
+shumezimi-$version.tar.gz
 shumezimi_${version}_$architecture.deb"
     [ "$made" = "$(printf '%s\nSHA256SUMS\n' "$downloads" | LC_ALL=C sort)" ] || fail "$1: packages/ holds:
 $made"

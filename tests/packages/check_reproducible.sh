@@ -49,7 +49,7 @@ diff "$sums" "$two/build/packages/SHA256SUMS" || fail "the two runs made differe
 packages=$one/build/packages
 dpkg-deb -c "$packages"/shumezimi_*.deb | grep -q ' \./usr/games/shumezimi$' || fail "no program in the Debian package"
 tar -tzf "$packages"/shumezimi-*-Linux.tar.gz | grep -q '/games/shumezimi$' || fail "no program in the .tar.gz"
-tar -tzf "$packages"/shumezimi-*-Source.tar.gz | grep -q '/main\.cpp$' || fail "no main.cpp in the source .tar.gz"
+tar -tzf "$packages"/shumezimi-[0-9]*[0-9].tar.gz | grep -q '^shumezimi-[0-9.]*[0-9]/main\.cpp$' || fail "no shumezimi-VERSION/main.cpp in the source .tar.gz"
 echo "the same downloads from both runs:"
 cat "$sums"
 drop_other_filesystem

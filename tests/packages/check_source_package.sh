@@ -33,9 +33,9 @@ timeout 60 "$cmake" -S "$clone" -B "$clone/out" -DBUILD_TESTING=OFF >/dev/null
 (cd "$clone/out" && timeout 100 "$cpack" --config CPackSourceConfig.cmake -B "$work/packages" >/dev/null)
 
 made=$(cd "$work/packages" && ls -p | grep -v /) || true
-[ "$made" = "shumezimi-$version-Source.tar.gz" ] || fail "made other than one .tar.gz: $made"
+[ "$made" = "shumezimi-$version.tar.gz" ] || fail "made other than one .tar.gz: $made"
 tarball=$work/packages/$made
-top=shumezimi-$version-Source/
+top=shumezimi-$version/
 
 # Files, then folders (with a / at the end), each as its path in the source.
 tar -tzf "$tarball" | grep -v '/$' | sed "s|^$top||" | LC_ALL=C sort >"$work/packed.txt"

@@ -27,8 +27,8 @@ exit 1
 GIT
 chmod +x "$work/bin/git"
 
-tar -xzf "$packages/shumezimi-$version-Source.tar.gz" -C "$work/un packed"
-tree="$work/un packed/shumezimi-$version-Source"
+tar -xzf "$packages/shumezimi-$version.tar.gz" -C "$work/un packed"
+tree="$work/un packed/shumezimi-$version"
 [ ! -e "$tree/.git" ] || fail "the source package holds .git"
 mkdir "$tree/debian"
 printf '#!/usr/bin/make -f\n%%:\n\tdh $@ --buildsystem=cmake\n' >"$tree/debian/rules"

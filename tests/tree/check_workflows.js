@@ -10,8 +10,9 @@
 // release's rules: a job calls ci.yml, which can be called; every job that
 // publishes (gh release, deploy-pages) needs it, on every path, and neither
 // it nor any job it needs runs where a job it needs failed (always(),
-// failure(), cancelled()); the release's notes name every download the
-// build checks for and how to check them; the site is deployed only where
+// failure(), cancelled()); the build's check and the release's notes read
+// the list of downloads, cmake/downloads.txt, and the notes say how to
+// check them; the site is deployed only where
 // a job asked the Pages API, and the release does not wait for it; the
 // header names both one-time settings. A second table of faults made in
 // copies must each break the rule it names.
@@ -76,8 +77,12 @@ const releaseFaults = [
     finding: 'workflow_call' },
   { workflow: 'release.yml', what: 'a release without its notes', edits: [['--notes-file notes.md', '--generate-notes']],
     finding: 'no notes' },
-  { workflow: 'release.yml', what: 'notes that leave out the site\'s zip',
-    edits: [['- \\`shumezimi-$v-site.zip\\`', '- the site']], finding: 'shumezimi-V-site.zip' },
+  { workflow: 'release.yml', what: 'notes written without the list of downloads',
+    edits: [["downloads=$(sed -n 's/^\\(shumezimi[^:]*\\): /- `\\1`: /p' cmake/downloads.txt |",
+      "downloads=$(echo '- the page' |"]], finding: 'do not name the downloads' },
+  { workflow: 'release.yml', what: 'a check of the downloads without their list',
+    edits: [["files=$(sed -n 's/^\\(shumezimi[^:]*\\): .*/\\1/p' cmake/downloads.txt |",
+      'files=$(echo "shumezimi-$SHUMEZIMI_VERSION.html" |']], finding: 'no job checks the downloads' },
   { workflow: 'release.yml', what: 'notes that do not say how to check a download on Windows',
     edits: [['Get-FileHash FILE', 'Get-Something FILE']], finding: 'Get-FileHash' },
   { workflow: 'release.yml', what: 'the site deployed without asking whether Pages is on',
@@ -148,18 +153,19 @@ function releaseFindings(texts) {
 
   const releasing = publishing.filter((name) => /\bgh release\b/.test(runsOf(jobs[name])));
   const deploying = publishing.filter((name) => !releasing.includes(name));
-  const asOne = (text) => text.replace(/\$\{?(SHUMEZIMI_VERSION|v)\}?/g, 'V');
-  // The downloads the build checks for, by name, in the jobs before the release.
-  const checked = Object.keys(jobs).filter((name) => !releasing.includes(name))
-    .flatMap((name) => [...runsOf(jobs[name]).matchAll(/"(shumezimi[^"]*)"/g)]).map((match) => asOne(match[1]));
-  if (checked.length === 0)
-    findings.push('no job checks the downloads by name');
+  // The list of downloads, cmake/downloads.txt: read by a job before the
+  // release, which checks that each is made, and by the notes.
+  const readsList = (job) => /\bsed\b[^\n]*\scmake\/downloads\.txt\b/.test(runsOf(job));
+  if (!Object.keys(jobs).some((name) => !releasing.includes(name) && readsList(jobs[name])))
+    findings.push('no job checks the downloads by name, from cmake/downloads.txt');
   for (const name of releasing) {
     const runs = runsOf(jobs[name]);
     if (!/gh release create[^]*--notes(-file)?\s/.test(runs))
       findings.push('job ' + name + ' makes a release with no notes (--notes, --notes-file)');
-    for (const text of [...checked, 'sha256sum -c', 'certutil -hashfile', 'Get-FileHash']) {
-      if (!asOne(runs).includes(text))
+    if (!readsList(jobs[name]))
+      findings.push('the notes of job ' + name + ' do not name the downloads of cmake/downloads.txt');
+    for (const text of ['sha256sum -c', 'certutil -hashfile', 'Get-FileHash']) {
+      if (!runs.includes(text))
         findings.push('the notes of job ' + name + ' do not name ' + text);
     }
     for (const site of deploying) {
