@@ -55,6 +55,13 @@ const here = __dirname;
 // the last, the page's start.
 const PAGE_SCRIPTS = ['terminal.js', 'line_discipline.js', 'screen.js', 'input.js', 'page.js'];
 const read = (file) => fs.readFileSync(file, 'utf8');
+// One of the page's own files (its template, style sheet and scripts),
+// without the copyright line of its header: the page's notices carry that
+// copyright once, with the licence's text, and every byte more is one more
+// for a slow line to carry.
+// REUSE-IgnoreStart
+const own = (name) => read(path.join(here, name)).replace(/^(\/\/|\/\*|<!--) SPDX-FileCopyrightText: [^\n]*\n/m, '');
+// REUSE-IgnoreEnd
 
 function fail(message) {
   console.error('inline_page.js: ' + message);
@@ -245,11 +252,11 @@ function wasmApart(drill) {
 }
 
 const parts = {
-  '@PAGE_CSS@': asStyle('page.css', read(path.join(here, 'page.css'))),
+  '@PAGE_CSS@': asStyle('page.css', own('page.css')),
   '@FAVICON@': favicon(),
   '@NOTICES@': notices(),
 };
-const pageScript = (name) => asScript(name, read(path.join(here, name)));
+const pageScript = (name) => asScript(name, own(name));
 parts['@PAGE_JS@'] = PAGE_SCRIPTS.slice(0, -1).map(pageScript)
   .concat([asScript('drill', wasmApart(read(drillPath))), pageScript(PAGE_SCRIPTS[PAGE_SCRIPTS.length - 1])])
   .join('\n');
@@ -268,7 +275,7 @@ function filled(template, marks) {
 
 // The site's registration stands on a line of its own in the head, which
 // the one file leaves out.
-const template = filled(read(path.join(here, 'index.html')), parts);
+const template = filled(own('index.html'), parts);
 const SITE_SCRIPT = '@SITE_SCRIPT@\n';
 const pages = [
   [pagePath, { [SITE_SCRIPT]: '' }, false],

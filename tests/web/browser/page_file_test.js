@@ -86,8 +86,19 @@ test('the rest of the policy is only what the page needs', () => {
   });
 });
 
-// A web script's text as inline_page.js puts it in the page.
-const source = (name) => fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(/<\/(script)/gi, '<\\/$1');
+// A web script's text as inline_page.js puts it in the page: without its
+// header's copyright line, which the page's notices carry once for all.
+// REUSE-IgnoreStart
+const copyrightLine = /^(\/\/|\/\*|<!--) SPDX-FileCopyrightText: [^\n]*\n/m;
+// REUSE-IgnoreEnd
+const source = (name) => fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(copyrightLine, '')
+  .replace(/<\/(script)/gi, '<\\/$1');
+
+test('the page holds none of its files\' copyright lines, and the notices the copyright', () => {
+  for (const [name, html] of [['the page', page], ['the site\'s page', sitePage]])
+    assert.doesNotMatch(html, copyrightLine, name + ' holds a copyright line of a file of web/');
+  assert.match(page, /^Copyright \(c\) 2026 The shumezimi authors$/m, 'the notices do not carry the copyright');
+});
 
 test('the file names nothing outside itself: no manifest, no worker, only data: URLs', () => {
   // The markup alone: scripts, styles and the notices' texts set aside.
