@@ -16,6 +16,9 @@
 #    icons) as shumezimi-VERSION-site.zip, where emscripten and rsvg-convert
 #    (for the site's icons) are installed;
 #  - SHA256SUMS over them.
+# cmake/downloads.txt names them all, each with the part that makes it
+# (linux, windows, web): what is left out is named from there, and a run
+# that makes other files than the list's for the parts it built fails.
 # Reproducibly: the time stamps are those of the last commit
 # (SOURCE_DATE_EPOCH, unless it is set already; in an unpacked source
 # package, the time its .source-date-epoch says it was made from, so that it
@@ -105,25 +108,44 @@ cmake --build "$linux" >/dev/null
     cpack --config CPackSourceConfig.cmake -B "$packages" >/dev/null)
 drop_cpack_scratch
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
+architecture=$(dpkg --print-architecture)
+
+# The downloads of the parts named (linux, windows, web), as
+# cmake/downloads.txt names them for this version and architecture, one a
+# line.
+downloads() {
+    for part in "$@"; do
+        sed -n "s/^$part \(shumezimi[^:]*\): .*/\1/p" "$src/cmake/downloads.txt"
+    done | sed "s/VERSION/$version/g; s/ARCH/$architecture/g"
+}
+made=linux
 
 # The Windows zip, cross-built with MinGW-w64.
+zip="the Windows zip $(downloads windows)"
 if [ "${SHUMEZIMI_WINDOWS_ZIP:-ON}" = OFF ]; then
-    echo "The Windows zip is turned off (SHUMEZIMI_WINDOWS_ZIP=OFF): leaving out shumezimi-$version-win32.zip"
+    echo "The Windows zip is turned off (SHUMEZIMI_WINDOWS_ZIP=OFF): leaving out $(downloads windows)"
 elif ! command -v i686-w64-mingw32-g++-posix >/dev/null; then
-    echo "MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out the Windows zip shumezimi-$version-win32.zip"
+    echo "MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out $zip"
 elif ! command -v zip >/dev/null; then
-    echo "zip is not installed (package zip): leaving out the Windows zip shumezimi-$version-win32.zip"
+    echo "zip is not installed (package zip): leaving out $zip"
 else
     cmake -S "$src" -B "$build/windows" --toolchain "$src/cmake/mingw-w64-i686.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF ${homepage:+"$homepage"} >/dev/null
     cmake --build "$build/windows" >/dev/null
     (cd "$build/windows" && cpack -G ZIP -B "$packages" >/dev/null)
     drop_cpack_scratch
+    made="$made windows"
 fi
 
 # The web page and its site, compiled with emscripten; the site's zip is
 # made by node, which emscripten runs on.
-web="the web page shumezimi-$version.html and its site shumezimi-$version-site.zip"
+page=$(downloads web | grep '\.html$' || true)
+site=$(downloads web | grep '\.zip$' || true)
+if [ -z "$(downloads windows)" ] || [ -z "$page" ] || [ -z "$site" ]; then
+    echo "cmake/downloads.txt names no Windows zip, page (.html) or site (.zip)" >&2
+    exit 1
+fi
+web="the web page $page and its site $site"
 if [ "${SHUMEZIMI_WEB_PAGE:-ON}" = OFF ]; then
     echo "The web page is turned off (SHUMEZIMI_WEB_PAGE=OFF): leaving out $web"
 elif ! command -v emcmake >/dev/null; then
@@ -133,11 +155,23 @@ elif ! command -v rsvg-convert >/dev/null; then
 else
     emcmake cmake -S "$src" -B "$build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build/web" >/dev/null
-    cp "$build/web/shumezimi.html" "$packages/shumezimi-$version.html"
+    cp "$build/web/shumezimi.html" "$packages/$page"
     node=$(sed -n 's/^NODE_PROGRAM:FILEPATH=//p' "$build/web/CMakeCache.txt")
-    "$node" "$src/web/zip_site.js" "$build/web/site" "$packages/shumezimi-$version-site.zip" shumezimi
+    "$node" "$src/web/zip_site.js" "$build/web/site" "$packages/$site" shumezimi
+    made="$made web"
 fi
 
 cd "$packages"
+# What was made, and what cmake/downloads.txt says the parts built make:
+# the same names, or the list and the build no longer agree.
+# shellcheck disable=SC2086 # $made is a list of words
+expected=$(downloads $made | LC_ALL=C sort)
+if [ "$(ls -A | LC_ALL=C sort)" != "$expected" ]; then
+    echo "The downloads made are not those cmake/downloads.txt names for the parts built ($made):" >&2
+    ls -A >&2
+    echo "cmake/downloads.txt names:" >&2
+    echo "$expected" >&2
+    exit 1
+fi
 sha256sum -- shumezimi* >SHA256SUMS
 ls "$packages"/*

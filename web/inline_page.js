@@ -2,14 +2,13 @@
 // SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // Makes the one self-contained page: fills the template web/index.html with
-// the page's style sheet, the drill (emscripten's output, the WebAssembly
-// embedded) and the page's scripts, all in one script element in the order
-// they run: the terminal, the line discipline, the screen, the input, the
-// drill and the page's start. Each script element more is a pause of the parser, in
-// which the browser may lay out and paint before the first question is
-// written; and the page's first script opens with 'use strict', which
-// holds then for all of it. Nothing is left to load from anywhere else, so that the file
-// works alone, from file:// as over http. The licence line shows the
+// the page's style sheet and one script, the page's modules and the drill
+// (emscripten's output, the WebAssembly embedded) bundled and minified by
+// esbuild from web/page.js, the page's entry. Each script element more is a
+// pause of the parser, in which the browser may lay out and paint before
+// the first question is written; the script opens with 'use strict', as
+// the modules are strict. Nothing is left to load from anywhere else, so
+// that the file works alone, from file:// as over http. The licence line shows the
 // licences of all that the file holds, each under its plain name, with the
 // libraries of the drill's link it covers and its text: the drill's;
 // emscripten's, for its JavaScript runtime and its own C code; and those of
@@ -34,34 +33,33 @@
 //    the site's manifest and registers its service worker, and its policy
 //    allows just these two (and the manifest's icons as images).
 //
-//   node inline_page.js DRILL_JS PAGE_HTML SITE_INDEX_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT
-//     COMPILER_RT_LICENCE DLMALLOC_SOURCE
+// The bundle is made from a copy of web/'s modules in MODULES_DIR, beside
+// the drill's module drill.js that page.js imports; esbuild writes it there
+// as page.js, with its source map page.js.map, which the page does not name.
+// ESBUILD is the esbuild to run: web/package-lock.json pins the version the
+// downloads are built with; another (a distribution's, say) builds the page
+// too, and the build says which made it.
+//
+//   node inline_page.js ESBUILD MODULES_DIR DRILL_JS PAGE_HTML SITE_INDEX_HTML EMSCRIPTEN_LICENCE
+//     MUSL_COPYRIGHT COMPILER_RT_LICENCE DLMALLOC_SOURCE
 'use strict';
 
-const crypto = require('crypto');
-const fs = require('fs');
-const path = require('path');
+import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const [drillPath, pagePath, sitePagePath, emscriptenLicencePath, muslCopyrightPath, compilerRtLicencePath,
-  dlmallocSourcePath] = process.argv.slice(2);
+const [esbuild, modulesDir, drillPath, pagePath, sitePagePath, emscriptenLicencePath, muslCopyrightPath,
+  compilerRtLicencePath, dlmallocSourcePath] = process.argv.slice(2);
 if (!dlmallocSourcePath) {
-  console.error('usage: node inline_page.js DRILL_JS PAGE_HTML SITE_INDEX_HTML EMSCRIPTEN_LICENCE MUSL_COPYRIGHT ' +
-    'COMPILER_RT_LICENCE DLMALLOC_SOURCE');
+  console.error('usage: node inline_page.js ESBUILD MODULES_DIR DRILL_JS PAGE_HTML SITE_INDEX_HTML ' +
+    'EMSCRIPTEN_LICENCE MUSL_COPYRIGHT COMPILER_RT_LICENCE DLMALLOC_SOURCE');
   process.exit(2);
 }
 
-const here = __dirname;
-// The page's own scripts, in the order they run; the drill's comes before
-// the last, the page's start.
-const PAGE_SCRIPTS = ['terminal.js', 'line_discipline.js', 'screen.js', 'input.js', 'page.js'];
+const here = path.dirname(fileURLToPath(import.meta.url));
 const read = (file) => fs.readFileSync(file, 'utf8');
-// One of the page's own files (its template, style sheet and scripts),
-// without the copyright line of its header: the page's notices carry that
-// copyright once, with the licence's text, and every byte more is one more
-// for a slow line to carry.
-// REUSE-IgnoreStart
-const own = (name) => read(path.join(here, name)).replace(/^(\/\/|\/\*|<!--) SPDX-FileCopyrightText: [^\n]*\n/m, '');
-// REUSE-IgnoreEnd
 
 function fail(message) {
   console.error('inline_page.js: ' + message);
@@ -78,10 +76,13 @@ function asScript(name, code) {
   return safe;
 }
 
+// The style sheet goes in without its comments, which are for its readers
+// in the tree (the page's own comment names its licence): the page is
+// smaller by them. It holds no string or URL in which "/*" could stand.
 function asStyle(name, css) {
   if (/<\/style/i.test(css))
     fail(name + ': holds "</style"');
-  return css;
+  return css.replace(/\/\*[\s\S]*?\*\/\n?/g, '');
 }
 
 // The fields of one paragraph of a Debian copyright file: continuation lines
@@ -236,30 +237,64 @@ function withPolicy(page, forSite) {
     '<meta http-equiv="Content-Security-Policy" content="' + policy(hashes, forSite) + '">\n');
 }
 
-// The drill's WebAssembly, taken out of the data: URL that emscripten's glue
-// would fetch() (slow to start on a phone) and given to the page as a base64
-// string, DRILL_WASM, that page.js decodes with atob, compiles and hands in
-// through Module.instantiateWasm. The glue keeps an empty data: URL, which
-// it never reads then.
-function wasmApart(drill) {
+// The drill as a module, drill.js: its WebAssembly, taken out of the data:
+// URL that emscripten's glue would fetch() (slow to start on a phone) and
+// given to the page as a base64 string, DRILL_WASM, that page.js decodes,
+// compiles and hands in through Module.instantiateWasm; and createDrill,
+// the glue's module factory. The glue keeps an empty data: URL, which it
+// never reads then, and loses the lines at its end that hand createDrill
+// to CommonJS or AMD loaders, which the page has none of.
+function drillModule(drill) {
   const dataUrl = /(["'])data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)\1/g;
   const found = [...drill.matchAll(dataUrl)];
   if (found.length !== 1)
     fail('the drill must hold its WebAssembly as one data: URL, found ' + found.length);
   const [whole, quote, base64] = found[0];
-  const glue = drill.replace(whole, quote + 'data:application/octet-stream;base64,' + quote);
-  return 'const DRILL_WASM = "' + base64 + '";\n' + glue;
+  const loaders = /\nif \(typeof exports === 'object' && typeof module === 'object'\)\n[^]*$/;
+  if (!loaders.test(drill))
+    fail('the drill does not end with the lines that hand createDrill to module loaders');
+  const glue = drill.replace(whole, quote + 'data:application/octet-stream;base64,' + quote).replace(loaders, '\n');
+  return 'const DRILL_WASM = "' + base64 + '";\n' + glue + 'export { createDrill, DRILL_WASM };\n';
+}
+
+// The version of esbuild that web/package-lock.json pins, and that of ESBUILD.
+function esbuildVersions() {
+  const lock = JSON.parse(read(path.join(here, 'package-lock.json')));
+  const pinned = (lock.packages['node_modules/esbuild'] || {}).version;
+  const run = spawnSync(esbuild, ['--version'], { encoding: 'utf8' });
+  if (run.error || run.status !== 0)
+    fail('cannot run ' + esbuild + ': ' + (run.error ? run.error.message : run.stderr));
+  return { pinned, found: run.stdout.trim() };
+}
+
+// The page's one script: web/'s modules, copied beside the drill's, bundled
+// from page.js into one function and minified. The modules are strict, and
+// so is the script: its first statement says so.
+function pageScript() {
+  const { pinned, found } = esbuildVersions();
+  if (found !== pinned)
+    console.log('inline_page.js: the page\'s script is bundled by esbuild ' + found + ', not the ' + pinned +
+      ' that web/package-lock.json pins for the downloads');
+  fs.rmSync(modulesDir, { recursive: true, force: true });
+  fs.mkdirSync(modulesDir, { recursive: true });
+  for (const name of fs.readdirSync(here).filter((name) => name.endsWith('.js')))
+    fs.copyFileSync(path.join(here, name), path.join(modulesDir, name));
+  fs.writeFileSync(path.join(modulesDir, 'drill.js'), drillModule(read(drillPath)));
+  const bundle = path.join(modulesDir, 'bundle', 'page.js');
+  const run = spawnSync(esbuild, [path.join(modulesDir, 'page.js'), '--bundle', '--minify', '--format=iife',
+    '--target=es2020', '--legal-comments=none', '--sourcemap=external', "--banner:js='use strict';",
+    '--log-level=warning', '--outfile=' + bundle], { encoding: 'utf8' });
+  if (run.error || run.status !== 0 || run.stderr.trim() !== '')
+    fail('esbuild ' + found + ' did not bundle the page cleanly:\n' + (run.error ? run.error.message : run.stderr));
+  return read(bundle).trim();
 }
 
 const parts = {
-  '@PAGE_CSS@': asStyle('page.css', own('page.css')),
+  '@PAGE_CSS@': asStyle('page.css', read(path.join(here, 'page.css'))),
   '@FAVICON@': favicon(),
   '@NOTICES@': notices(),
 };
-const pageScript = (name) => asScript(name, own(name));
-parts['@PAGE_JS@'] = PAGE_SCRIPTS.slice(0, -1).map(pageScript)
-  .concat([asScript('drill', wasmApart(read(drillPath))), pageScript(PAGE_SCRIPTS[PAGE_SCRIPTS.length - 1])])
-  .join('\n');
+parts['@PAGE_JS@'] = asScript('the page\'s script', pageScript());
 
 // The template with each mark in MARKS filled in; a mark must stand in it once.
 function filled(template, marks) {
@@ -275,11 +310,12 @@ function filled(template, marks) {
 
 // The site's registration stands on a line of its own in the head, which
 // the one file leaves out.
-const template = filled(own('index.html'), parts);
+const template = filled(read(path.join(here, 'index.html')), parts);
 const SITE_SCRIPT = '@SITE_SCRIPT@\n';
 const pages = [
   [pagePath, { [SITE_SCRIPT]: '' }, false],
-  [sitePagePath, { [SITE_SCRIPT]: '<script>\n' + pageScript('install.js') + '\n</script>\n' }, true],
+  [sitePagePath, { [SITE_SCRIPT]: '<script>\n' + asScript('install.js', read(path.join(here, 'install.js'))) +
+    '\n</script>\n' }, true],
 ];
 for (const [output, marks, forSite] of pages) {
   fs.mkdirSync(path.dirname(output), { recursive: true });

@@ -11,8 +11,7 @@
 // dropped. The drill's newlines are shown as CR LF, as a terminal's output
 // processing does.
 //
-// A plain script in the page (its names are the page's globals) and a module
-// under node, where its tests run:
+// A module, the same in the page and under node, where its tests run:
 //
 //   const output = new TerminalOutput(new Terminal(), (bytes) => ...);  // bytes, one character each
 //   const discipline = new LineDiscipline(output, { setState, drillText, ended, settleMs });
@@ -293,5 +292,4 @@ class LineDiscipline {
   }
 }
 
-if (typeof module === 'object' && module.exports)
-  module.exports = { TerminalOutput, LineDiscipline, echoOf };
+export { TerminalOutput, LineDiscipline, echoOf };

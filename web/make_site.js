@@ -19,12 +19,13 @@
 // siteVersion(SITE_DIR) is the version of the site in that folder.
 'use strict';
 
-const { spawnSync } = require('child_process');
-const crypto = require('crypto');
-const fs = require('fs');
-const path = require('path');
+import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const here = __dirname;
+const here = path.dirname(fileURLToPath(import.meta.url));
 const SOURCE_ICON = path.join(here, '..', 'cmake', 'icon', 'shumezimi.svg');
 
 const ICONS = [
@@ -120,7 +121,7 @@ function worker(version) {
   return source;
 }
 
-if (require.main === module) {
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const [dir, rsvgConvert] = process.argv.slice(2);
   if (!dir || !rsvgConvert) {
     console.error('usage: node make_site.js SITE_DIR RSVG_CONVERT');
@@ -132,4 +133,4 @@ if (require.main === module) {
   fs.writeFileSync(path.join(dir, 'service-worker.js'), worker(siteVersion(dir)));
 }
 
-module.exports = { FILES, ICONS, siteVersion };
+export { FILES, ICONS, siteVersion };

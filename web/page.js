@@ -18,18 +18,31 @@
 // each of the page's hints as it shows (these two, and the focus hint at
 // the top), and the answer field's description holds the line being
 // typed. Whenever the screen changes size (the window resized or turned,
-// the keypad or a hint shown), its last line is brought into view. After
-// the key that ends the pause, keys are dropped for a while, as in the
-// pause's settle time, so that a second press of Enter leaves the player at
-// the end notice rather than starting a new drill.
+// the keypad or a hint shown), its last line is brought into view. What
+// reaches the drill, and when a key after the end starts the next, the
+// input model (input_model.js) says: after the key that ends the pause,
+// keys are dropped for a while, as in the pause's settle time, so that a
+// second press of Enter leaves the player at the end notice rather than
+// starting a new drill.
 //
-// What an input method is still composing shows at the screen's caret, in an
-// element of its own, none of the record's bytes.
+// What an input method is still composing shows at the screen's caret, in
+// elements of their own on either side of it, none of the record's bytes,
+// the caret where the input method has its own; the screen follows it as
+// it grows.
 //
-// Runs last in the page's one script, after the terminal, the line
-// discipline, the screen, the input and the drill (createDrill, and its WebAssembly as the
-// base64 text DRILL_WASM).
+// The page's entry: the module that runs it, with the terminal, the line
+// discipline, the screen, the input model, the input and the drill
+// (createDrill, and its WebAssembly as the base64 text DRILL_WASM) that it
+// imports. The drill's module, drill.js, is emscripten's output made one by
+// the build (inline_page.js); it is not in web/.
 'use strict';
+
+import { Terminal } from './terminal.js';
+import { TerminalOutput, LineDiscipline } from './line_discipline.js';
+import { DrillScreen, spokenLine, ReaderLog } from './screen.js';
+import { InputModel } from './input_model.js';
+import { startInput } from './input.js';
+import { createDrill, DRILL_WASM } from './drill.js';
 
 // The end notice, as shown and as the screen reader's log says it: with a
 // keyboard, and where the keypad shows, in the words of its send key.
@@ -44,7 +57,6 @@ const END_NOTICES = {
   },
 };
 const SETTLE_MS = 300;        // keys pressed this soon after the farewell are dropped
-const END_SETTLE_MS = 500;    // and this soon after the key that ended the pause
 const SCREEN_LINES = 500;     // lines the screen keeps
 const LOG_ENTRIES = 40;       // lines a screen reader can go back to
 const ENGLISH = /^(Wanna try again\?|Press any key)/;
@@ -118,6 +130,7 @@ function describeTyped() {
 // The one way the page's state changes.
 function setState(state) {
   record.state = state;
+  model.setState(state);
   if (state === 'settle')
     record.farewellAt = performance.now();
   else if (state === 'key')
@@ -179,11 +192,10 @@ const newDiscipline = () => new LineDiscipline(output, {
 // The drill of now; the first starts below, before the input is set up.
 let current = newDiscipline();
 let input = null;
-let pauseKeyAt = null; // when a key ended this drill's pause
 
 // Ends the drill once, with the notice on lines of its own below its
 // transcript, in the words of the keys the player has; after the pause's
-// key, keys count again only once its settle time has passed.
+// key, keys count again only once the model's wait has passed.
 function endDrill(discipline) {
   if (!discipline.finish())
     return;
@@ -191,16 +203,12 @@ function endDrill(discipline) {
   output.showText((output.column === 0 ? '' : '\r\n') + notice.shown);
   readerLog.add(notice.spoken);
   record.endedAt = performance.now();
-  const rest = pauseKeyAt === null ? 0 : pauseKeyAt + END_SETTLE_MS - record.endedAt;
-  if (rest <= 0) {
-    setState('ended');
-    return;
-  }
-  setState('ending');
-  setTimeout(() => {
+  const rest = model.ended(() => {
     if (current === discipline)
       setState('ended');
-  }, rest);
+  });
+  if (rest > 0)
+    setState('ending');
 }
 
 // Runs one drill, a fresh instance of the program, to its end.
@@ -226,7 +234,7 @@ async function runDrill(discipline) {
 // After the end notice: Enter starts the next drill below, with a fresh
 // record.
 function restart() {
-  pauseKeyAt = null;
+  record.keyAt = performance.now();
   output.showText('\r\n');
   record.previous = record.shown;
   record.shown = '';
@@ -234,46 +242,55 @@ function restart() {
   runDrill(current);
 }
 
-// Every input, from the keyboard, the keypad or the page: to the drill, or
-// after its end, an Enter in it (a paste holding one too) starts the next.
-function onKeys(data) {
+// The keys the input model lets through, to the drill.
+function toDrill(data) {
   record.keyAt = performance.now();
-  if (!current.over) {
-    // A key at the pause that counts (Ctrl-Z does not) ends it.
-    if (record.state === 'key')
-      pauseKeyAt = record.keyAt;
-    current.input(data);
-    if (record.state === 'key')
-      pauseKeyAt = null;
-  } else if (record.state === 'ended' && data.includes('\r')) {
-    restart();
-  }
+  current.input(data);
   describeTyped();
 }
 
-// The text an input method is composing, after the screen's caret.
-const composingText = document.createElement('span');
-composingText.className = 'composing';
-function showComposing(text) {
-  if (text === '')
-    composingText.remove();
-  else
-    drillScreen.caret.after(composingText);
-  composingText.textContent = text;
+// The text an input method is composing, at the screen's caret: the part
+// before the input method's caret before the screen's, the rest after it;
+// the screen scrolls with it as it grows.
+const composingHead = document.createElement('span');
+const composingTail = document.createElement('span');
+composingHead.className = composingTail.className = 'composing';
+function showComposing({ text, caret }) {
+  for (const [part, shown] of [[composingHead, text.slice(0, caret)], [composingTail, text.slice(caret)]]) {
+    if (shown === '')
+      part.remove();
+    else if (part === composingHead)
+      drillScreen.caret.before(part);
+    else
+      drillScreen.caret.after(part);
+    part.textContent = shown;
+  }
+  drillScreen.scrollToEnd();
 }
+
+const answerField = document.getElementById('answer');
+const model = new InputModel({
+  now: () => performance.now(),
+  later: (fn, ms) => setTimeout(fn, ms),
+  send: toDrill,
+  restart,
+  composing: showComposing,
+  setField: (value) => {
+    if (answerField.value !== value)
+      answerField.value = value;
+  },
+});
 
 // The first drill, at once: its first question shows before anything else
 // is done.
 runDrill(current);
 
 input = startInput({
-  field: document.getElementById('answer'),
+  field: answerField,
   place: document.getElementById('drill'),
   keypad: document.getElementById('keypad'),
   hint: focusHint,
-  onKeys,
-  atPause: () => record.state === 'key',
-  composing: showComposing,
+  model,
 });
 
 // The focus hint at the top, once it shows, in the log too.

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // What the page shows of the drill: the screen, and the log a screen reader
-// reads. A plain script of the page; its names are the page's globals.
+// reads. A module of the page's.
 //
 // The screen draws the page's terminal (terminal.js), whose lines and
 // cursor it shows: as the page's own text, in one element whose lines the
@@ -175,3 +175,5 @@ class ReaderLog {
       this.element.firstElementChild.remove();
   }
 }
+
+export { DrillScreen, spokenLine, ReaderLog };

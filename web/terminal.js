@@ -14,9 +14,8 @@
 // The one model of the page's terminal: the line discipline asks it the
 // cursor's column (erasing a tab goes back to where the tab began), and the
 // screen draws its lines. Writing costs a constant time for each byte, so
-// that a long paste is echoed in time growing with its length. A plain
-// script in the page (its names are the page's globals) and a module under
-// node, where its tests run:
+// that a long paste is echoed in time growing with its length. A module,
+// the same in the page and under node, where its tests run:
 //
 //   const terminal = new Terminal(500);   // keeps the last 500 lines
 //   terminal.write('7 * 8 = ');           // bytes, one character each
@@ -136,5 +135,4 @@ class Terminal {
   }
 }
 
-if (typeof module === 'object' && module.exports)
-  module.exports = { Terminal };
+export { Terminal };

@@ -15,9 +15,9 @@
 //   SOURCE_DATE_EPOCH=SECONDS node zip_site.js SITE_DIR ZIP FOLDER_NAME
 'use strict';
 
-const fs = require('fs');
-const path = require('path');
-const zlib = require('zlib');
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
 
 function fail(message) {
   console.error('zip_site.js: ' + message);

@@ -9,7 +9,8 @@
 # say why in one line each, naming the download it leaves out, write nothing
 # else but the list of what it made on its standard output (cpack's own
 # notes go to standard error), and make the Linux downloads and SHA256SUMS
-# over them alone.
+# over them alone. The names are those of cmake/downloads.txt, beside
+# build-packages.sh, which the script reads too.
 # Usage: check_packages_without_cross_tools.sh BUILD_PACKAGES WORK VERSION DEB_ARCHITECTURE
 set -eu
 script=$1
@@ -17,6 +18,14 @@ work=$2
 version=$3
 architecture=$4
 fail() { echo "$*"; exit 1; }
+# The downloads of a part (linux, windows, web) as cmake/downloads.txt
+# names them, one a line.
+downloads() {
+    sed -n "s/^$1 \(shumezimi[^:]*\): .*/\1/p" "$(dirname "$script")/downloads.txt" |
+        sed "s/VERSION/$version/g; s/ARCH/$architecture/g"
+}
+linux=$(downloads linux | LC_ALL=C sort)
+[ -n "$linux" ] || fail "cmake/downloads.txt names no Linux download"
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -60,19 +69,19 @@ $notes
 expected:
 $expected"
     made=$(cd "$out/build/packages" && ls -A | LC_ALL=C sort)
-    downloads="shumezimi-$version-Linux.tar.gz
-shumezimi-$version.tar.gz
-shumezimi_${version}_$architecture.deb"
-    [ "$made" = "$(printf '%s\nSHA256SUMS\n' "$downloads" | LC_ALL=C sort)" ] || fail "$1: packages/ holds:
+    [ "$made" = "$(printf '%s\nSHA256SUMS\n' "$linux" | LC_ALL=C sort)" ] || fail "$1: packages/ holds:
 $made"
-    [ "$(sed 's/^[0-9a-f]\{64\}  //' "$out/build/packages/SHA256SUMS" | LC_ALL=C sort)" = "$downloads" ] ||
+    [ "$(sed 's/^[0-9a-f]\{64\}  //' "$out/build/packages/SHA256SUMS" | LC_ALL=C sort)" = "$linux" ] ||
         fail "$1: SHA256SUMS lists: $(cat "$out/build/packages/SHA256SUMS")"
     echo "$1:"
     echo "$notes"
 }
 
-zip=shumezimi-$version-win32.zip
-web="the web page shumezimi-$version.html and its site shumezimi-$version-site.zip"
+zip=$(downloads windows)
+page=$(downloads web | grep '\.html$' || true)
+site=$(downloads web | grep '\.zip$' || true)
+[ -n "$zip" ] && [ -n "$page" ] && [ -n "$site" ] || fail "cmake/downloads.txt names no Windows zip, page or site"
+web="the web page $page and its site $site"
 check_case missing "$bin" ON ON \
     "MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out the Windows zip $zip" \
     "emscripten is not installed (package emscripten): leaving out $web"

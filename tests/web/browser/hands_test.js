@@ -2,16 +2,20 @@
 // SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The page in a player's hands: fingers on the keypad (several at once, one
-// resting, one sliding), soft keyboards and input methods (a commit with
-// Enter, an erase on the empty field, an autocorrect, text the page could
-// not stop, a composition in progress, its first key), pastes wherever the
-// focus is, Ctrl-V, and the end after the pause, which drops a second press.
+// resting, one sliding, taps handed over together), soft keyboards and
+// input methods (a commit with Enter, Enter while composing, an erase on
+// the empty field, an autocorrect, a recomposition over a sent digit, text
+// the page could not stop, a composition in progress and growing, its
+// caret, its first key), a held key, pastes wherever the focus is, Ctrl-V,
+// a drag over the score at the pause, and the end after the pause, which
+// drops a second press.
 //
 // What a soft keyboard sends is given as the events a browser fires for it,
 // dispatched in the page, so that those scenarios run in every engine; the
 // keypad's touches are real, several at once, in Chromium and Firefox
 // (WebKitGTK's WebDriver has no touch input); an input method's composition
-// and Ctrl-V are real input through the DevTools protocol, in Chromium only.
+// and Ctrl-V are real input through the DevTools protocol, and a held key
+// and a mouse's drag real input through puppeteer, in Chromium only.
 // The page is opened, typed on, tapped, pasted into, waited for and closed
 // (failing on its trouble) through the page object, drill_page.js; what
 // this file dispatches itself is only a soft keyboard's events, the end's
@@ -104,6 +108,24 @@ function dispatch(steps) {
   return landed;
 }
 
+// In the page: the composition shown before the screen's caret and after
+// it, its box and the screen's, and what the page has shown.
+function composingAtCaret() {
+  const screen = document.getElementById('screen');
+  const caret = screen.querySelector('.caret');
+  const parts = [...screen.querySelectorAll('.composing')];
+  const beforeCaret = (part) => (part.compareDocumentPosition(caret) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+  const boxes = parts.map((part) => part.getBoundingClientRect());
+  const view = screen.getBoundingClientRect();
+  return {
+    before: parts.filter(beforeCaret).map((part) => part.textContent).join(''),
+    after: parts.filter((part) => !beforeCaret(part)).map((part) => part.textContent).join(''),
+    bottom: Math.max(caret.getBoundingClientRect().bottom, ...boxes.map((box) => box.bottom)),
+    viewBottom: view.bottom,
+    shown: window.shumezimiPage.shown,
+  };
+}
+
 // A fresh page waiting at its first question, with the answer field focused.
 async function atFirstQuestion(viewport) {
   const drill = await openIn(opts.engine, engine(), pageUrl, { viewport });
@@ -142,7 +164,10 @@ test('an autocorrect sends nothing again; text that lands in the field unstopped
       { edit: 'insertReplacementText', data: '12', cancelable: false },
       { composed: '3' },
     ]);
-    assert.deepEqual(landed, ['insertText', 'insertReplacementText'], 'what the page did not cancel');
+    // The page cancels none of them: the field keeps the line's text, so
+    // that a replacement finds what it replaces, and what changed is sent.
+    assert.deepEqual(landed, ['insertText', 'insertText', 'insertReplacementText', 'insertReplacementText'],
+      'what the page did not cancel');
     assert.equal(await shownAfter(drill, start.shown, 300), '123');
     await drill.type(KEYS.ENTER);
     await answered(drill, start, q, '123');
@@ -372,18 +397,16 @@ if (CHROMIUM) {
       // The composition's first key, as WebKit and Chromium send it: keyCode 229.
       await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: '1', code: 'Digit1', windowsVirtualKeyCode: 229 });
       await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: '1', code: 'Digit1', windowsVirtualKeyCode: 229 });
-      await cdp.send('Input.imeSetComposition', { text: '12', selectionStart: 2, selectionEnd: 2 });
-      await sleep(200);
-      const composing = await drill.evaluate(() => {
-        const screen = document.getElementById('screen');
-        const caret = screen.querySelector('.caret');
-        const range = document.createRange();
-        range.setStartAfter(caret);
-        range.setEndAfter(screen.lastChild);
-        return { afterCaret: range.toString(), shown: window.shumezimiPage.shown };
-      });
-      assert.equal(composing.shown, start.shown, 'the composition was sent before its commit');
-      assert.equal(composing.afterCaret, '12', 'the composition does not show at the caret');
+      // The composition's text on either side of the caret, which stands
+      // where the input method's does.
+      for (const [text, at, before, after] of [['12', 2, '12', ''], ['123', 1, '1', '23']]) {
+        await cdp.send('Input.imeSetComposition', { text, selectionStart: at, selectionEnd: at });
+        await sleep(200);
+        const composing = await drill.evaluate(composingAtCaret);
+        assert.equal(composing.shown, start.shown, 'the composition was sent before its commit');
+        assert.deepEqual({ before: composing.before, after: composing.after }, { before, after },
+          'the composition does not stand at the caret as the input method has it');
+      }
       // The commit and Enter at once, as an Android keyboard sends them.
       await Promise.all([
         cdp.send('Input.insertText', { text: '12' }),
@@ -393,6 +416,190 @@ if (CHROMIUM) {
       await answered(drill, start, q, '12');
       assert.equal(await drill.evaluate(() => document.querySelector('#screen .composing')), null,
         'the composition still shows');
+      await drill.close();
+    });
+
+  // Taps that a busy page gets together, as a phone hands over queued
+  // touches: two on 1 while the page's script is busy, then a third 40 ms
+  // later; each types one 1.
+  test('n taps type n digits, however the browser batches them', { timeout: TEST_BOUND }, async () => {
+    const { drill, start } = await atFirstQuestion(PHONE);
+    const { keys } = await keypadOf(drill);
+    const cdp = drill.cdp();
+    const point = { x: keys['1'].x, y: keys['1'].y };
+    const tap = (id) => [
+      cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ ...point, id }] }),
+      cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }),
+    ];
+    await drill.evaluate(() => setTimeout(() => {
+      const until = performance.now() + 300;
+      while (performance.now() < until);
+    }, 0));
+    await sleep(50);
+    await Promise.all([...tap(1), ...tap(2)]);
+    await sleep(40);
+    await Promise.all(tap(3));
+    assert.equal(await shownAfter(drill, start.shown, 400), '111');
+    await drill.close();
+  });
+
+  // A real held key: puppeteer's keydown of a key already down is an auto
+  // repeat (repeat set), as a keyboard sends for a key held down.
+  const holdKey = async (drill, key, ms) => {
+    const until = Date.now() + ms;
+    while (Date.now() < until) {
+      await drill.page.keyboard.down(key);
+      await sleep(30);
+    }
+  };
+  test('a held Enter: its repeats end neither the pause nor start a drill, a fresh press does',
+    { timeout: TEST_BOUND }, async () => {
+      const { drill } = await atFirstQuestion();
+      const { keyboard } = drill.page;
+      await drill.paste('0 0 0 0 0 0 0 0 0 0 1');
+      // Enter held from the reply on: through the farewell's settle time and the pause.
+      await keyboard.down('Enter');
+      await holdKey(drill, 'Enter', 1200);
+      let now = await drill.record();
+      assert.equal(now.state, 'key', 'the repeats of the reply\'s Enter ended the pause');
+      await keyboard.up('Enter');
+      // A fresh press ends it; held on through the end's wait and after it.
+      await keyboard.down('Enter');
+      await holdKey(drill, 'Enter', 1500);
+      now = await drill.record();
+      assert.equal(now.state, 'ended', 'the pause did not end');
+      assert.equal(now.drills, 1, 'the repeats of a held Enter started a drill');
+      await keyboard.up('Enter');
+      await keyboard.press('Enter');
+      now = await drill.waitForTurn(now.waits, 'line');
+      assert.equal(now.drills, 2);
+      assert.match(now.shown, NEXT_QUESTION, 'the new drill\'s first question is not as asked');
+      await drill.close();
+    });
+
+  test('at a question, the repeats of a held key are keys', { timeout: TEST_BOUND }, async () => {
+    const { drill, start } = await atFirstQuestion();
+    await drill.page.keyboard.down('5');
+    await drill.page.keyboard.down('5');
+    await drill.page.keyboard.down('5');
+    await drill.page.keyboard.up('5');
+    assert.equal(await shownAfter(drill, start.shown, 300), '555');
+    await drill.close();
+  });
+
+  // An input method's Enter while it still composes: the composed text goes
+  // first, then the line end, and nothing of it stays drawn.
+  for (const [typed, composed] of [['5', '6'], ['', '34']]) {
+    test('Enter while "' + composed + '" composes after "' + typed + '" sends "' + typed + composed + '"',
+      { timeout: TEST_BOUND }, async () => {
+        const { drill, start } = await atFirstQuestion();
+        const cdp = drill.cdp();
+        const q = questionAtEnd(start.shown);
+        if (typed !== '')
+          await cdp.send('Input.insertText', { text: typed });
+        await cdp.send('Input.imeSetComposition', { text: composed, selectionStart: composed.length,
+          selectionEnd: composed.length });
+        await sleep(100);
+        await drill.page.keyboard.press('Enter');
+        await answered(drill, start, q, typed + composed);
+        await sleep(200);
+        const after = await drill.record();
+        assert.equal(after.state, 'line');
+        assert.match(after.shown.slice(start.shown.length), /Zgjidhe :\r\n\d \* \d = $/, 'text landed on the next question');
+        assert.equal(await drill.evaluate(() => document.querySelector('#screen .composing')), null,
+          'the composition still shows');
+        await drill.close();
+      });
+  }
+
+  // A composition growing to 80 digits in a phone's window: its end and the
+  // caret in view all along, not only once it is committed.
+  test('a growing composition stays in view, the caret at its end', { timeout: TEST_BOUND }, async () => {
+    const { drill } = await atFirstQuestion(PHONE);
+    const cdp = drill.cdp();
+    // A screen full of text, scrolled to its last line: 40 lines that are
+    // no number, each answered by a request for one.
+    await drill.paste('x\r'.repeat(40));
+    await drill.waitFor(() => window.shumezimiPage.state === 'line' &&
+      window.shumezimiPage.shown.split('Ju lutem shkruani nje numer te plote.').length > 40, undefined,
+    '40 requests for a number');
+    await sleep(100);
+    const start = await drill.record();
+    for (let length = 10; length <= 80; length += 10) {
+      const text = '5'.repeat(length);
+      await cdp.send('Input.imeSetComposition', { text, selectionStart: length, selectionEnd: length });
+      await sleep(100);
+      const composing = await drill.evaluate(composingAtCaret);
+      assert.equal(composing.shown, start.shown, 'the composition was sent before its commit');
+      assert.ok(composing.bottom <= composing.viewBottom + 1, length + ' digits composed run below the screen: ' +
+        JSON.stringify({ bottom: composing.bottom, viewBottom: composing.viewBottom }));
+      assert.equal(composing.before, text, 'the caret is not at the composition\'s end');
+    }
+    await drill.close();
+  });
+
+  // A keyboard that recomposes the digit sent: "7", then "78" over it.
+  test('a composition over committed text replaces it: "7" recomposed as "78" shows "78"', { timeout: TEST_BOUND },
+    async () => {
+      const { drill, start } = await atFirstQuestion();
+      const cdp = drill.cdp();
+      const q = questionAtEnd(start.shown);
+      await cdp.send('Input.insertText', { text: '7' });
+      assert.equal(await shownAfter(drill, start.shown, 100), '7');
+      await cdp.send('Input.imeSetComposition', { text: '78', selectionStart: 2, selectionEnd: 2,
+        replacementStart: 0, replacementEnd: 1 });
+      await cdp.send('Input.insertText', { text: '78' });
+      await sleep(200);
+      const { lines } = await drill.screen();
+      assert.match(lines[lines.length - 1], /= 78$/, 'the line shows ' + JSON.stringify(lines[lines.length - 1]));
+      await drill.page.keyboard.press('Enter');
+      await answered(drill, start, q, '78');
+      await drill.close();
+    });
+
+  // At the pause, a drag over the score selects it and is no key; Ctrl+C
+  // copies it and is none either; a click without a drag is the key, also
+  // one that clears the selection.
+  test('a drag that selects the score at the pause leaves it waiting; Ctrl+C copies; a click ends it',
+    { timeout: TEST_BOUND }, async () => {
+      const { drill } = await atFirstQuestion();
+      const { mouse, keyboard } = drill.page;
+      await drill.paste('0 0 0 0 0 0 0 0 0 0 1\n');
+      const paused = await drill.waitForState('key', 'the pause');
+      const score = await drill.evaluate(() => {
+        const screen = document.getElementById('screen');
+        const walker = document.createTreeWalker(screen, NodeFilter.SHOW_TEXT);
+        let node;
+        while ((node = walker.nextNode()) && !/ prej 10 /.test(node.data));
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        const box = range.getBoundingClientRect();
+        return { text: node.data.trim(), left: box.left + 1, right: box.right - 1, y: box.top + box.height / 2 };
+      });
+      await mouse.move(score.left, score.y);
+      await mouse.down();
+      await mouse.move((score.left + score.right) / 2, score.y, { steps: 4 });
+      await mouse.move(score.right, score.y, { steps: 4 });
+      await mouse.up();
+      await sleep(300);
+      const selected = await drill.evaluate(() => String(getSelection()));
+      assert.ok(selected.length > 0 && score.text.startsWith(selected.trim().slice(0, 3)),
+        'the drag selected ' + JSON.stringify(selected));
+      assert.equal((await drill.record()).state, 'key', 'the drag ended the pause');
+      await drill.evaluate(() => document.addEventListener('copy', () => {
+        window.copied = String(getSelection());
+      }, { once: true }));
+      await keyboard.down('Control');
+      await keyboard.press('KeyC', { commands: ['copy'] });
+      await keyboard.up('Control');
+      await sleep(300);
+      assert.equal(await drill.evaluate(() => window.copied), selected, 'Ctrl+C did not copy the selection');
+      assert.equal((await drill.record()).state, 'key', 'Ctrl+C ended the pause');
+      assert.equal(await drill.evaluate(() => String(getSelection())), selected, 'the selection went');
+      // A click on the selection, without a drag: it goes, and the pause ends.
+      await mouse.click((score.left + score.right) / 2, score.y);
+      const ended = await drill.waitForState('ended', 'the end');
+      assert.equal(ended.shown, paused.shown + '\r\n' + END_NOTICE);
       await drill.close();
     });
 

@@ -5,8 +5,8 @@
 // line; its Content-Security-Policy allows its own inline scripts by their
 // hashes and nothing beyond what the page needs; it names nothing outside
 // itself (no manifest, no worker), so that put alone on a web space it asks
-// for nothing that is not there; its script is the drill and the page's
-// own, in the order they run; its licence line holds the notices of
+// for nothing that is not there; its one script is web/'s modules and the
+// drill, bundled and minified; its licence line holds the notices of
 // everything in it, under plain licence names: the drill's, emscripten's,
 // and one for each library the linker took into the drill (LINK_TRACE, the
 // linker's --trace of the drill's link, names them), as many as it took and
@@ -86,19 +86,8 @@ test('the rest of the policy is only what the page needs', () => {
   });
 });
 
-// A web script's text as inline_page.js puts it in the page: without its
-// header's copyright line, which the page's notices carry once for all.
-// REUSE-IgnoreStart
-const copyrightLine = /^(\/\/|\/\*|<!--) SPDX-FileCopyrightText: [^\n]*\n/m;
-// REUSE-IgnoreEnd
-const source = (name) => fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(copyrightLine, '')
-  .replace(/<\/(script)/gi, '<\\/$1');
-
-test('the page holds none of its files\' copyright lines, and the notices the copyright', () => {
-  for (const [name, html] of [['the page', page], ['the site\'s page', sitePage]])
-    assert.doesNotMatch(html, copyrightLine, name + ' holds a copyright line of a file of web/');
-  assert.match(page, /^Copyright \(c\) 2026 The shumezimi authors$/m, 'the notices do not carry the copyright');
-});
+// A web script's text as inline_page.js puts it in the page, as it is.
+const source = (name) => fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(/<\/(script)/gi, '<\\/$1');
 
 test('the file names nothing outside itself: no manifest, no worker, only data: URLs', () => {
   // The markup alone: scripts, styles and the notices' texts set aside.
@@ -126,19 +115,45 @@ test('the site\'s index.html is the same page, with the site\'s registration fir
     'the site\'s page differs from the one file by more than its registration and its policy');
 });
 
-test('one script: the terminal, the line discipline, the screen, the input, the drill and the page\'s start, as in web/', () => {
+// The page's modules, each by what it holds that the page's script must
+// hold too, as esbuild writes it: the names of its classes' methods, which
+// minifying keeps; and its strings of eight characters or more, of words
+// and marks that no code holds, in either kind of quotes.
+const PAGE_MODULES = ['terminal.js', 'line_discipline.js', 'screen.js', 'input_model.js', 'input.js', 'page.js'];
+function marksOf(name) {
+  const code = fs.readFileSync(path.join(root, 'web', name), 'utf8').replace(/^\s*\/\/.*$/gm, '');
+  const methods = [...code.matchAll(/^ {2}([a-z][A-Za-z]+)\([^)]*\) \{$/gm)].map((match) => match[1] + '(');
+  const strings = [...code.matchAll(/(?:^|[(\[,=:?{+]) ?'([A-Za-z0-9 ,.?!:;=*\[\]-]{8,})'/gm)]
+    .map((match) => match[1]).filter((text) => text !== 'use strict');
+  return { methods, strings };
+}
+
+test('one script: web/\'s modules and the drill bundled, strict, minified, the WebAssembly apart', () => {
   const scripts = [...page.matchAll(/<script>\n([\s\S]*?)\n<\/script>/g)].map((match) => match[1]);
   assert.equal(scripts.length, 1);
-  const sources = ['terminal.js', 'line_discipline.js', 'screen.js', 'input.js', 'page.js'].map(source);
-  const before = sources.slice(0, -1).join('\n') + '\n';
-  const after = '\n' + sources[sources.length - 1];
-  assert.ok(scripts[0].startsWith(before), 'the script does not open with web/\'s first four in order');
-  assert.ok(scripts[0].endsWith(after), 'the script does not end with web/page.js');
-  assert.match(sources[0], /^(?:\/\/.*\n)*'use strict';\n/,
-    'terminal.js does not open with \'use strict\', which holds for the whole script');
-  const drill = scripts[0].slice(before.length, scripts[0].length - after.length);
-  assert.match(drill, /^const DRILL_WASM = "[A-Za-z0-9+/=]+";\n/);
-  assert.match(drill, /createDrill/);
+  const [script] = scripts;
+  assert.match(script, /^'use strict';\n/, 'the script does not open with \'use strict\'');
+  for (const name of PAGE_MODULES) {
+    const { methods, strings } = marksOf(name);
+    assert.ok(methods.length + strings.length >= 2, name + ' holds too little to look for');
+    for (const method of methods)
+      assert.ok(script.includes(method), 'the script lacks the method ' + method + ') of ' + name);
+    for (const text of strings)
+      assert.ok(script.includes("'" + text + "'") || script.includes('"' + text + '"'),
+        'the script lacks ' + JSON.stringify(text) + ' of ' + name);
+  }
+  assert.doesNotMatch(script, /\bimport\b\s*[{*(]|\bexport\s*\{|\brequire\(/, 'the bundle imports or exports');
+  // Minified: none of the modules' comments, and no line of the source's.
+  for (const name of PAGE_MODULES) {
+    const comments = fs.readFileSync(path.join(root, 'web', name), 'utf8').match(/^\s*\/\/ .{20,}$/gm);
+    assert.ok(comments.every((comment) => !script.includes(comment.trim())), name + '\'s comments are in the script');
+  }
+  // The drill's WebAssembly stands once, as base64 text for page.js to
+  // decode, and the glue's data: URL is left empty.
+  const wasm = [...script.matchAll(/"([A-Za-z0-9+/]{1000,}={0,2})"/g)].map((match) => match[1]);
+  assert.equal(wasm.length, 1, 'the script does not hold one base64 text of the WebAssembly');
+  assert.equal(Buffer.from(wasm[0], 'base64').subarray(0, 4).toString('latin1'), '\0asm');
+  assert.match(script, /"data:application\/octet-stream;base64,"/);
 });
 
 test('no terminal emulator is left in the page', () => {

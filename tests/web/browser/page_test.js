@@ -717,6 +717,46 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
     await drill.close();
   });
 
+  // The replay hint shows only while the drill waits at its prompt: with
+  // the reply pasted ahead the drill reads it at once, though the prompt is
+  // the line above the cursor then, and once the reply is typed at the
+  // prompt the hint goes as the drill takes it, not at its next wait. In
+  // the page, each change of the record's state notes the state it leaves
+  // and whether the hint showed in it.
+  test('the replay hint shows only while the drill waits at its prompt', { timeout: TEST_BOUND }, async () => {
+    const drill = await openPage(httpUrl);
+    await drill.waitForTurn(0);
+    await drill.evaluate(() => {
+      const record = window.shumezimiPage;
+      const hint = document.getElementById('replay-hint');
+      let state = record.state;
+      window.hintInStates = [];
+      Object.defineProperty(record, 'state', {
+        configurable: true,
+        enumerable: true,
+        get: () => state,
+        set: (next) => {
+          window.hintInStates.push([state, !hint.hidden]);
+          state = next;
+        },
+      });
+    });
+    const shownIn = () => drill.evaluate(() => window.hintInStates.filter(([, shown]) => shown).map(([state]) => state));
+    const prompts = (count) => drill.waitFor((n) => window.shumezimiPage.state === 'line' &&
+      window.shumezimiPage.shown.split('Wanna try again?').length === n + 1, count, count + ' replay prompts');
+    await drill.paste(answers(FIRST_SEVEN).join('\n') + '\n0\n');
+    await prompts(1);
+    assert.deepEqual(await shownIn(), [], 'the hint showed with the reply pasted ahead');
+    await drill.paste(answers(FIRST_SEVEN).join('\n') + '\n');
+    await prompts(2);
+    const waits = (await drill.record()).waits;
+    await drill.type('0' + ENTER);
+    await drill.waitForTurn(waits);
+    assert.deepEqual(await shownIn(), ['line'], 'the hint showed outside the prompt\'s wait');
+    assert.equal(await drill.evaluate(() => document.getElementById('replay-hint').hidden), true);
+    await drill.close();
+  });
+
   test('the licences open over a phone\'s page, leave the drill as it was, and close again', { timeout: TEST_BOUND }, async () => {
     const drill = await openPage(httpUrl, PHONE);
     const { page } = drill;

@@ -3,11 +3,12 @@
 //
 // The page's screen in headless Chromium, as a user sees it: a paste of
 // 100,000 digits is drawn at once, and within a second; the screen keeps
-// the last 500 lines; the caret stands at the tab stop after a tab and back
-// after its erase; an open question keeps "7 * 8 =" on one line at any
-// width, and its blanks, the one after "=" too, are no-break spaces. The page
-// is opened, typed on, pasted into, read and closed (failing on its trouble)
-// through the page object, drill_page.js. Every wait is bounded.
+// the last 500 lines, also after a burst of more in one write; the caret
+// stands at the tab stop after a tab and back after its erase; an open
+// question keeps "7 * 8 =" on one line at any width, and its blanks, the
+// one after "=" too, are no-break spaces. The page is opened, typed on,
+// pasted into, read and closed (failing on its trouble) through the page
+// object, drill_page.js. Every wait is bounded.
 //
 //   node screen_test.js --page INDEX_HTML --chromium CHROMIUM --scratch DIR
 'use strict';
@@ -114,6 +115,24 @@ describe('the screen', { timeout: 5 * TEST_BOUND }, () => {
       'the screen is not a text node for each line above the caret and two beside it');
     await drill.close();
   });
+
+  // 600 line ends echoed in one write, and Ctrl-C after them, so that the
+  // drill writes nothing more: the screen is drawn once for more lines than
+  // it keeps.
+  test('a burst of more than 500 lines in one write leaves the terminal\'s last 500 on the screen',
+    { timeout: TEST_BOUND }, async () => {
+      const drill = await openPage();
+      const before = (await drill.record()).shown;
+      await drill.paste('x\r'.repeat(600) + '\x03');
+      await drill.waitForState('ended');
+      const shown = (await drill.record()).shown;
+      assert.ok(shown.startsWith(before + 'x\r\n'.repeat(600) + '^C'), 'the echo was not one burst of 600 lines');
+      const all = linesShown(shown);
+      const screen = await drill.screen();
+      assert.equal(screen.lines.length, SCREEN_LINES);
+      assert.deepEqual(screen.lines, all.slice(-SCREEN_LINES));
+      await drill.close();
+    });
 
   test('the caret stands at the tab stop after a tab, and back after its erase', { timeout: TEST_BOUND }, async () => {
     const drill = await openPage();

@@ -31,6 +31,8 @@ const STEP_BOUND = 5000;             // for each wait in the page
 const TEST_BOUND = 60000;
 const QUESTIONS = questions(SECONDS);
 const wrong = (i) => String(QUESTIONS[i].product + 1);
+// The right answers of the attempt, on one line, the reply to come.
+const allAnswers = () => QUESTIONS.map((q) => String(q.product)).join(' ');
 const { ENTER, BACKSPACE } = KEYS;
 const AXE_SOURCE = fs.readFileSync(path.join(browsers.WEB_MODULES, 'axe-core', 'axe.min.js'), 'utf8');
 const AXE_TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
@@ -76,16 +78,19 @@ async function playUpTo(drill, count) {
 const firstTouch = (drill) => drill.evaluate(() =>
   window.dispatchEvent(new PointerEvent('pointerdown', { pointerType: 'touch' })));
 
-// In the page: where the answer line and the feedback line before it stand,
-// the keys and whether anything covers them, the text's size, and whether
-// anything scrolls sideways.
-function measure() {
+// In the page: where the line the drill waits on (the answer line, or the
+// prompt's) stands, and the last line that begins with each of MARKS (by
+// default the feedback before the answer line); the keys and whether
+// anything covers them, the text's size, and whether anything scrolls
+// sideways.
+function measure(marks = { feedback: 'jo e sakte!' }) {
   const screen = document.getElementById('screen');
-  const rect = (r) => ({ top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width, height: r.height });
-  const union = (rects) => rects.filter((r) => r.width > 0).reduce((a, r) => ({
+  const rect = (r) => ({ top: r.top, bottom: r.bottom, left: r.left, right: r.right,
+    width: r.right - r.left, height: r.bottom - r.top });
+  const union = (rects) => rect(rects.filter((r) => r.width > 0).reduce((a, r) => ({
     top: Math.min(a.top, r.top), bottom: Math.max(a.bottom, r.bottom),
     left: Math.min(a.left, r.left), right: Math.max(a.right, r.right) }),
-  { top: Infinity, bottom: -Infinity, left: Infinity, right: -Infinity });
+  { top: Infinity, bottom: -Infinity, left: Infinity, right: -Infinity }));
   const linesOf = (node, from = 0, to = node.data.length) => {
     const range = document.createRange();
     range.setStart(node, from);
@@ -94,7 +99,10 @@ function measure() {
   };
   const caret = screen.querySelector('.caret');
   const nodes = [...screen.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE);
-  const feedbackNode = nodes.filter((node) => node.data.startsWith('jo e sakte!')).pop();
+  const marked = (start) => {
+    const node = nodes.filter((found) => found.data.startsWith(start)).pop();
+    return node ? linesOf(node, 0, node.data.trimEnd().length) : null;
+  };
   const answer = union([linesOf(caret.previousSibling), rect(caret.getBoundingClientRect())]);
   const keypad = document.getElementById('keypad');
   const keypadShown = getComputedStyle(keypad).display !== 'none';
@@ -116,7 +124,7 @@ function measure() {
   return {
     view: rect(screen.getBoundingClientRect()),
     answer,
-    feedback: feedbackNode ? linesOf(feedbackNode, 0, feedbackNode.data.trimEnd().length) : null,
+    ...Object.fromEntries(Object.entries(marks).map(([name, start]) => [name, marked(start)])),
     keypad: keypadShown ? rect(keypad.getBoundingClientRect()) : null,
     keys,
     fontPx: parseFloat(getComputedStyle(screen).fontSize),
@@ -124,6 +132,35 @@ function measure() {
     sideways: document.documentElement.scrollWidth > window.innerWidth || screen.scrollWidth > screen.clientWidth,
     window: { width: window.innerWidth, height: window.innerHeight },
   };
+}
+
+// The LINES ([name, box]) of what measure() SEEN wholly in view in the
+// drill's screen and the window, clear of the keypad (beside it when BESIDE).
+function linesInView(seen, lines, beside) {
+  const info = JSON.stringify(seen);
+  for (const [name, line] of lines) {
+    assert.ok(line, 'no ' + name + ' on the screen: ' + info);
+    assert.ok(line.top >= seen.view.top - 0.5 && line.bottom <= seen.view.bottom + 0.5 &&
+      line.left >= 0 && line.right <= seen.window.width && line.bottom <= seen.window.height,
+    'the ' + name + ' is not wholly in view: ' + info);
+    if (seen.keypad)
+      assert.ok(beside ? line.right <= seen.keypad.left : line.bottom <= seen.keypad.top,
+        'the ' + name + ' is not clear of the keypad: ' + info);
+  }
+}
+
+// Each of KEYS (from measure()'s SEEN) wholly in the window, at least 24 px
+// each way, uncovered, its glyph inside it.
+function keysUsable(seen, keys) {
+  const info = JSON.stringify(seen);
+  for (const key of keys) {
+    const { box } = key;
+    assert.ok(box.left >= 0 && box.top >= 0 && box.right <= seen.window.width && box.bottom <= seen.window.height,
+      key.name + ' is not wholly in the window: ' + info);
+    assert.ok(box.width >= 24 && box.height >= 24, key.name + ' is smaller than 24x24: ' + JSON.stringify(box));
+    assert.equal(key.covered, false, key.name + ' is covered: ' + info);
+    assert.ok(key.contentFits, key.name + '\'s glyph does not fit in it: ' + JSON.stringify(key));
+  }
 }
 
 // A window zoomed to Z: 1/z of its CSS pixels, at z device pixels each.
@@ -173,28 +210,12 @@ describe('the page at any zoom and text size', { timeout: 10 * TEST_BOUND }, () 
       assert.equal(seen.sideways, false, 'something scrolls sideways: ' + info);
 
       // The line being answered, and the feedback before it, wholly in view
-      // in the drill's screen and the window, clear of the keypad.
+      // in the drill's screen and the window, clear of the keypad; every key
+      // usable.
       assert.ok(seen.feedback, 'no feedback line on the screen');
-      for (const [name, line] of [['answer line', seen.answer], ['feedback line', seen.feedback]]) {
-        assert.ok(line.top >= seen.view.top - 0.5 && line.bottom <= seen.view.bottom + 0.5 &&
-          line.left >= 0 && line.right <= seen.window.width && line.bottom <= seen.window.height,
-        'the ' + name + ' is not wholly in view: ' + info);
-        if (seen.keypad)
-          assert.ok(c.beside ? line.right <= seen.keypad.left : line.bottom <= seen.keypad.top,
-            'the ' + name + ' is not clear of the keypad: ' + info);
-      }
-
-      // Every key wholly in the window, at least 24 px each way, uncovered,
-      // its glyph inside it.
+      linesInView(seen, [['answer line', seen.answer], ['feedback line', seen.feedback]], c.beside);
       assert.equal(seen.keys.length, c.viewport.hasTouch || c.touch ? 12 : 0, 'keys shown: ' + seen.keys.length);
-      for (const key of seen.keys) {
-        const { box } = key;
-        assert.ok(box.left >= 0 && box.top >= 0 && box.right <= seen.window.width && box.bottom <= seen.window.height,
-          key.name + ' is not wholly in the window: ' + info);
-        assert.ok(box.width >= 24 && box.height >= 24, key.name + ' is smaller than 24x24: ' + JSON.stringify(box));
-        assert.equal(key.covered, false, key.name + ' is covered: ' + info);
-        assert.ok(key.contentFits, key.name + '\'s glyph does not fit in it: ' + JSON.stringify(key));
-      }
+      keysUsable(seen, seen.keys);
 
       // The text grows with what was asked, in device pixels: by a quarter
       // at least, all of it where less was asked; and the keys gave way
@@ -206,6 +227,156 @@ describe('the page at any zoom and text size', { timeout: 10 * TEST_BOUND }, () 
 
       if (c.picture)
         await drill.screenshot(path.join(opts.pictures, 'settings-' + c.picture + '.png'));
+      await drill.close();
+    });
+  }
+});
+
+// ---- The score and the line the drill waits on, at the replay prompt and
+// the pause.
+
+// In the page: the keypad's keys' boxes, by their keys, and the screen's.
+const boxes = () => Object.fromEntries([...document.querySelectorAll('#keypad button, #screen')].map((element) => {
+  const box = element.getBoundingClientRect();
+  return [element.dataset.key || element.id, { x: box.x, y: box.y, width: box.width, height: box.height }];
+}));
+
+// Puts a finger on the keypad's key KEY and lifts it: nothing on the keypad
+// or the screen moves while it is down (the key acts as it is lifted).
+async function pressAndLift(drill, key) {
+  const before = await drill.evaluate(boxes);
+  assert.ok(before[key] && before[key].width > 0, 'no key ' + key + ': ' + JSON.stringify(before));
+  const finger = await drill.touchStart(before[key].x + before[key].width / 2, before[key].y + before[key].height / 2);
+  await frames(drill);
+  const held = await drill.evaluate(boxes);
+  await finger.end();
+  assert.deepEqual(held, before, 'the page moved under the finger on ' + key);
+}
+
+describe('the score and the line the drill waits on, at the replay prompt and the pause', { timeout: 4 * TEST_BOUND }, () => {
+  // Each case: the window, and the lines that must be in view together at
+  // each stop: the score line, the prompt, and the line the drill waits on
+  // (its caret's).
+  const upright = { replay: ['score', 'prompt', 'answer'], pause: ['score', 'answer'] };
+  const cases = [
+    { name: 'a phone with text size 200 %', viewport: PHONE, setup: textSize(32), inView: upright, picture: 'phone-text-200' },
+    { name: 'a phone at 200 %', viewport: zoomed(PHONE, 2), inView: upright },
+    { name: 'a phone held sideways with text size 200 %', viewport: { ...PHONE, width: 640, height: 360 },
+      setup: textSize(32), inView: { replay: ['answer'], pause: ['answer'] }, beside: true, picture: 'phone-sideways-text-200' },
+  ];
+  const marks = { score: '7 prej 10', prompt: 'Wanna try again?' };
+  // The keys a child needs: all at the replay prompt, the send key at the
+  // pause (where any key ends it).
+  const needed = { replay: () => true, pause: (key) => key.name === 'Dergo' };
+
+  for (const c of cases) {
+    test(c.name, { timeout: TEST_BOUND }, async () => {
+      const drill = await open(c.viewport, c.setup);
+      await drill.waitForTurn(0);
+      const textPx = (await drill.evaluate(measure)).fontPx;
+      // Three wrong answers, seven right: "7 prej 10 4".
+      for (let i = 0; i < QUESTIONS.length; i++)
+        await type(drill, (i < 3 ? wrong(i) : String(QUESTIONS[i].product)) + ENTER);
+      const check = async (stop) => {
+        await frames(drill);
+        const seen = await drill.evaluate(measure, marks);
+        const info = JSON.stringify(seen);
+        assert.equal(seen.sideways, false, stop + ': something scrolls sideways: ' + info);
+        assert.ok(Math.abs(seen.fontPx - textPx) < 0.01, stop + ': the text is ' + seen.fontPx + ' px, ' + textPx +
+          ' at the first question');
+        linesInView(seen, c.inView[stop].map((name) => [stop + ': ' + name + ' line', seen[name]]), c.beside);
+        const keys = seen.keys.filter(needed[stop]);
+        assert.ok(keys.length === (stop === 'replay' ? 12 : 1), stop + ': keys shown: ' + info);
+        keysUsable(seen, keys);
+        if (c.picture)
+          await drill.screenshot(path.join(opts.pictures, 'settings-' + c.picture + '-' + stop + '.png'));
+      };
+      let now = await drill.record();
+      assert.ok(now.shown.endsWith('\r\n7 prej 10 4 \r\n\r\nWanna try again? [0=Yes][1=No]\r\n'),
+        JSON.stringify(now.shown.slice(-60)));
+      await check('replay');
+      // The reply on the keypad, as a child gives it.
+      await pressAndLift(drill, '1');
+      await drill.waitFor(() => window.shumezimiPage.shown.endsWith('\r\n1'), undefined, 'the reply 1');
+      await pressAndLift(drill, 'send');
+      now = await drill.waitForTurn(now.waits, 'key');
+      await check('pause');
+      await pressAndLift(drill, 'send');
+      now = await drill.waitForTurn(now.waits);
+      assert.equal(now.state, 'ended');
+      await drill.close();
+    });
+  }
+});
+
+// ---- The page printed.
+
+// In the page, under print media: every line of the screen's text, whether
+// it lies wholly in the screen's box (nothing scrolled or clipped away) and
+// in the page; what shows of the keypad, the hints and the caret; the
+// colours of the page and of the text, and the drill's focus ring.
+function printed() {
+  const screen = document.getElementById('screen');
+  const view = screen.getBoundingClientRect();
+  const lines = [...screen.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE && node.data.trim() !== '')
+    .map((node) => {
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      const rects = [...range.getClientRects()].filter((r) => r.width > 0);
+      return { text: node.data.replaceAll('\u00a0', ' ').trim(), whole: rects.length > 0 && rects.every((r) => r.top >= view.top - 0.5 &&
+        r.bottom <= view.bottom + 0.5 && r.top + window.scrollY >= 0) };
+    });
+  const shown = (selector) => [...document.querySelectorAll(selector)].filter((e) => e.checkVisibility())
+    .map((e) => e.id || e.className);
+  const drill = getComputedStyle(document.getElementById('drill'));
+  return {
+    lines,
+    clipped: screen.scrollHeight > screen.clientHeight + 1,
+    shown: shown('#keypad, #keypad button, .page-hint, #hint, #screen .caret'),
+    page: getComputedStyle(document.body).backgroundColor,
+    html: getComputedStyle(document.documentElement).backgroundColor,
+    text: getComputedStyle(screen).color,
+    ring: drill.outlineStyle === 'none' || parseFloat(drill.outlineWidth) === 0 ? null : drill.outlineStyle,
+  };
+}
+
+describe('the page printed', { timeout: 3 * TEST_BOUND }, () => {
+  // Each case: the window, and how far the drill is played: to the pause
+  // (the whole attempt, more lines than the window holds), or to the ninth
+  // question, the keys being typed.
+  const cases = [
+    { name: 'a phone at the pause', viewport: PHONE, pause: true, picture: 'printed-phone-pause' },
+    { name: 'a desktop at a question', viewport: { width: 1280, height: 600 } },
+  ];
+  for (const c of cases) {
+    test(c.name, { timeout: TEST_BOUND }, async () => {
+      const drill = await open(c.viewport);
+      if (c.pause) {
+        await drill.waitForTurn(0);
+        await type(drill, allAnswers() + ENTER);
+        await type(drill, '1' + ENTER);
+        assert.equal((await drill.record()).state, 'key');
+      } else {
+        await playUpTo(drill, 8);
+      }
+      await drill.page.emulateMediaType('print');
+      await frames(drill);
+      const seen = await drill.evaluate(printed);
+      const info = JSON.stringify(seen);
+      const held = (await drill.screen()).lines.filter((line) => line.trim() !== '');
+      assert.deepEqual(seen.lines.map((line) => line.text), held.map((line) => line.trim()),
+        'the printed lines are not the screen\'s: ' + info);
+      assert.ok(seen.lines.length >= (c.pause ? 30 : 20), 'too few lines: ' + info);
+      assert.deepEqual(seen.lines.filter((line) => !line.whole), [], 'lines not wholly printed: ' + info);
+      assert.equal(seen.clipped, false, 'the screen is a clipped scroll box: ' + info);
+      assert.deepEqual(seen.shown, [], 'printed: ' + info);
+      for (const fill of [seen.page, seen.html])
+        assert.ok(fill === 'rgb(255, 255, 255)' || fill === 'rgba(0, 0, 0, 0)', 'not on white: ' + info);
+      const [r, g, b] = seen.text.match(/\d+/g).map(Number);
+      assert.ok(r + g + b <= 3 * 64, 'the text is not dark: ' + info);
+      assert.equal(seen.ring, null, 'the focus ring is printed: ' + info);
+      if (c.picture)
+        await drill.page.pdf({ path: path.join(opts.pictures, 'settings-' + c.picture + '.pdf'), printBackground: true });
       await drill.close();
     });
   }
@@ -236,14 +407,69 @@ async function pixelsAt(drill, png, points) {
 }
 const differ = (a, b) => Math.abs(a[0] - b[0]) + Math.abs(a[1] - b[1]) + Math.abs(a[2] - b[2]) > 60;
 
+// Forced colours in the scheme SCHEME (dark or light), before the page loads.
+const forcedColours = (scheme) => (page, cdp) => cdp.send('Emulation.setEmulatedMedia', { features: [
+  { name: 'forced-colors', value: 'active' }, { name: 'prefers-color-scheme', value: scheme },
+  // A steady caret, for the picture.
+  { name: 'prefers-reduced-motion', value: 'reduce' }] });
+
+// In the page: the hint HINT's edges (each side's width, and the colour of
+// its top and left) and box, the screen's edges, and the page's colour.
+function edgesOf(hint) {
+  const sides = (element) => {
+    const s = getComputedStyle(element);
+    return ['Top', 'Right', 'Bottom', 'Left'].map((side) =>
+      (s['border' + side + 'Style'] === 'none' ? 0 : parseFloat(s['border' + side + 'Width'])));
+  };
+  const element = document.getElementById(hint);
+  const box = element.getBoundingClientRect();
+  return { shown: element.checkVisibility(), sides: sides(element), edge: getComputedStyle(element).borderLeftColor,
+    box: { x: box.x, y: box.y, width: box.width, height: box.height },
+    screenSides: sides(document.getElementById('screen')), canvas: window.systemColour('Canvas') };
+}
+
 describe('the page under forced colours', { timeout: 4 * TEST_BOUND }, () => {
   for (const scheme of ['dark', 'light']) {
+    test('forced colours, ' + scheme + ': the page\'s hints are framed, the drill\'s text is not',
+      { timeout: TEST_BOUND }, async () => {
+        const drill = await open(PHONE, forcedColours(scheme));
+        await drill.evaluate('window.systemColour = ' + systemColour);
+        await drill.waitForTurn(0);
+        // Each hint where it shows: at the replay prompt, at the pause, and
+        // when the focus leaves the drill.
+        const stops = [
+          ['replay-hint', () => type(drill, allAnswers() + ENTER)],
+          ['pause-hint', () => type(drill, '1' + ENTER)],
+          ['hint', async () => {
+            await drill.type('x');
+            await drill.waitForState('ended');
+            await drill.pressKey('Tab');
+            await drill.waitFor(() => document.getElementById('hint').checkVisibility(), undefined, 'the focus hint');
+          }],
+        ];
+        for (const [hint, reach] of stops) {
+          await reach();
+          await frames(drill);
+          const seen = await drill.evaluate(edgesOf, hint);
+          const info = hint + ': ' + JSON.stringify(seen);
+          assert.equal(seen.shown, true, info);
+          assert.deepEqual(seen.screenSides, [0, 0, 0, 0], 'the drill\'s text is framed: ' + info);
+          assert.ok(seen.sides.every((px) => px >= 2) && seen.edge !== seen.canvas, 'the hint is not framed: ' + info);
+          // In the picture: the frame's left edge differs from the page
+          // beside it, or its bottom edge from the page below it, where the
+          // hint spans the window.
+          const png = await drill.screenshot(path.join(opts.pictures, 'settings-forced-' + scheme + '-' + hint + '.png'));
+          const { x, y, width, height } = seen.box;
+          const pixels = await pixelsAt(drill, png, x >= 4 ? [[x + 1, y + height / 2], [x - 3, y + height / 2]]
+            : [[x + width - 4, y + height - 1], [x + width - 4, y + height + 3]]);
+          assert.ok(differ(pixels[0], pixels[1]), 'the frame does not show: ' + info + ' ' + JSON.stringify(pixels));
+        }
+        await drill.close();
+      });
+
     test('forced colours, ' + scheme + ': the caret and the keys\' edges in system colours, the send key distinct',
       { timeout: TEST_BOUND }, async () => {
-        const drill = await open(PHONE, (page, cdp) => cdp.send('Emulation.setEmulatedMedia', { features: [
-          { name: 'forced-colors', value: 'active' }, { name: 'prefers-color-scheme', value: scheme },
-          // A steady caret, for the picture.
-          { name: 'prefers-reduced-motion', value: 'reduce' }] }));
+        const drill = await open(PHONE, forcedColours(scheme));
           await playUpTo(drill, 1);
         assert.ok(await drill.evaluate(() => matchMedia('(forced-colors: active)').matches), 'no forced colours');
         await drill.evaluate('window.systemColour = ' + systemColour);
@@ -317,8 +543,6 @@ async function axeViolations(drill) {
   return results.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')) }));
 }
 
-// The right answers of the attempt, on one line, the reply to come.
-const allAnswers = () => QUESTIONS.map((q) => String(q.product)).join(' ');
 
 describe('the page for screen readers and axe-core', { timeout: 8 * TEST_BOUND }, () => {
   for (const [device, viewport] of [['a phone', PHONE], ['a desktop', { width: 1280, height: 800 }]]) {
@@ -385,6 +609,17 @@ describe('the page for screen readers and axe-core', { timeout: 8 * TEST_BOUND }
       assert.equal(description(), QUESTIONS[3].num + ' here ' + QUESTIONS[3].num2 + ' =');
       await drill.close();
     });
+
+  // A question enters the log once, when the drill waits on it: the open
+  // line is handed over then, and not again with the drill's next line.
+  test('each question enters the screen reader\'s log once', { timeout: TEST_BOUND }, async () => {
+    const drill = await open(DESKTOP);
+    await playUpTo(drill, 3);
+    const entries = await logEntries(drill);
+    const asked = QUESTIONS.slice(0, 4).map(({ num, num2 }) => num + ' here ' + num2 + ' =');
+    assert.deepEqual(entries.filter((entry) => /^\d+ here \d+ =/.test(entry)), asked, JSON.stringify(entries));
+    await drill.close();
+  });
 
   test('the page\'s hints reach the log as they show: the replay hint, the pause hint, the focus hint',
     { timeout: TEST_BOUND }, async () => {

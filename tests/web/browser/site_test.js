@@ -30,7 +30,13 @@ const { after, before, describe, test } = require('node:test');
 const { pathToFileURL } = require('node:url');
 const browsers = require('./browsers.js');
 const { readOptions } = require('./drill_session.js');
-const { FILES, ICONS, siteVersion } = require('../../../web/make_site.js');
+// What make_site.js makes, from the module itself.
+let FILES, ICONS, siteVersion, SITE_FILES;
+before(async () => {
+  ({ FILES, ICONS, siteVersion } = await import(pathToFileURL(path.join(__dirname, '..', '..', '..', 'web', 'make_site.js'))));
+  // The files of the site folder, as the build makes them.
+  SITE_FILES = FILES.filter((file) => file !== './').concat(['service-worker.js']).sort();
+});
 
 const opts = readOptions(['site', 'page', 'chromium', 'scratch']);
 const STEP_BOUND = 10000;            // for each wait in the page
@@ -71,9 +77,6 @@ async function host(folder, cacheControl = 'no-cache') {
   hosts.push(own);
   return { server: own, base: 'http://127.0.0.1:' + await browsers.listenOnLoopback(own) + '/' };
 }
-
-// The files of the site folder, as the build makes them.
-const SITE_FILES = FILES.filter((file) => file !== './').concat(['service-worker.js']).sort();
 
 // Copies FILES from the folder FROM to the folder TO, one after the other,
 // as a hand does.

@@ -15,10 +15,16 @@
 
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { test } = require('node:test');
-const web = (name) => require(path.join(__dirname, '..', '..', '..', 'web', name));
-const { Terminal } = web('terminal.js');
-const { TerminalOutput, LineDiscipline } = web('line_discipline.js');
+const { before, test } = require('node:test');
+const { pathToFileURL } = require('node:url');
+
+// The page's modules, imported as the page imports them.
+const web = (name) => import(pathToFileURL(path.join(__dirname, '..', '..', '..', 'web', name)));
+let Terminal, TerminalOutput, LineDiscipline;
+before(async () => {
+  ({ Terminal } = await web('terminal.js'));
+  ({ TerminalOutput, LineDiscipline } = await web('line_discipline.js'));
+});
 
 const SETTLE_MS = 40;
 const utf8 = (text) => Buffer.from(text, 'utf8').toString('latin1');
@@ -266,15 +272,31 @@ for (const row of pauses) {
   });
 }
 
-test('text typed ahead of the pause prompt, after the settle time, counts as its key', { timeout: 5000 }, async () => {
-  const { discipline } = drillWith();
-  discipline.discardInput(() => {});
-  await sleep(SETTLE_MS + 30);
-  await typeAll(discipline, ['9']);
-  let delivered = 0;
-  discipline.waitForKey(() => { delivered += 1; });
-  assert.equal(delivered, 1);
-});
+// What was typed ahead of the pause prompt, after the settle time: text
+// counts as its key at once; a pending Ctrl-D (an empty line sent, end of
+// input) is no key, and the pause waits for one.
+const typedAhead = [
+  { name: 'text counts as its key', keys: ['9'], delivered: 1 },
+  { name: 'text ended by Ctrl-D counts as its key', keys: ['9\x04'], delivered: 1 },
+  { name: 'a pending Ctrl-D does not count as its key', keys: ['\x04'], delivered: 0 },
+  { name: 'two pending Ctrl-Ds do not either', keys: ['\x04', '\x04'], delivered: 0 },
+];
+for (const row of typedAhead) {
+  test('typed ahead of the pause prompt: ' + row.name, { timeout: 5000 }, async () => {
+    const { seen, discipline } = drillWith();
+    discipline.discardInput(() => {});
+    await sleep(SETTLE_MS + 30);
+    await typeAll(discipline, row.keys);
+    let delivered = 0;
+    discipline.waitForKey(() => { delivered += 1; });
+    assert.equal(delivered, row.delivered);
+    assert.equal(seen.states[seen.states.length - 1], row.delivered === 1 ? 'running' : 'key');
+    if (row.delivered === 0) {
+      await typeAll(discipline, ['x']);
+      assert.equal(delivered, 1, 'the key after the pending Ctrl-D did not end the pause');
+    }
+  });
+}
 
 test('the drill\'s output: each newline shown as CR LF, its text handed on, the column kept', { timeout: 5000 }, () => {
   const { seen, discipline, output } = drillWith();
