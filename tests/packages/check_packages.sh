@@ -41,9 +41,13 @@ zip=$dir/shumezimi-$version-win32.zip
 if [ -f "$zip" ]; then
     unzip -l "$zip" | grep -q " shumezimi-$version-win32/shumezimi\.exe\$" || fail "no exe in the zip: $(unzip -l "$zip")"
 fi
+# The drill's page, and the site's, carry the drill's WebAssembly as a
+# base64 string, which opens with AGFzbQ ("\0asm"); the names of the
+# page's script are minified away.
+drill_wasm='"AGFzbQ'
 page=$dir/shumezimi-$version.html
 if [ -f "$page" ]; then
-    grep -q '<title>' "$page" && grep -q 'createDrill' "$page" || fail "$(basename "$page") is not the drill's page"
+    grep -q '<title>' "$page" && grep -q "$drill_wasm" "$page" || fail "$(basename "$page") is not the drill's page"
 fi
 site=$dir/shumezimi-$version-site.zip
 if [ -f "$site" ]; then
@@ -60,7 +64,7 @@ $members"
     dates=$(unzip -Z -T "$site" | awk 'NR > 2 && /^[d-]/ { t = $7; sub(/\./, "", t); print substr(t, 1, 12) }' | sort -u)
     [ -n "$when" ] && [ "$dates" = "$when" ] || fail "the site's zip is not dated as the packages ($when): $dates"
     unzip -p "$site" shumezimi/index.html >"$work/site-index.html"
-    grep -q 'createDrill' "$work/site-index.html" && grep -q "serviceWorker.register('service-worker.js')" \
+    grep -q "$drill_wasm" "$work/site-index.html" && grep -q "serviceWorker.register('service-worker.js')" \
         "$work/site-index.html" || fail "the site's index.html is not the drill's page with its worker"
     grep -q 'serviceWorker\|manifest' "$page" && fail "$(basename "$page") names the site's manifest or worker"
 fi
