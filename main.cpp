@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // shumezimi - a console drill for the multiplication table of the single digits.
 //
 // Attempts of ten questions "Num * Num2 = " with factors from 0 to 9, each

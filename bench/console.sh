@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Measures shumezimi side by side with the same drill written in plain C
 # (bench/drill.c), on one full session and on a long typed-ahead stream:
 # instructions (callgrind), medians of cpu and wall time (hyperfine, one run

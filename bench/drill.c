@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 /*
  * The drill as a plain C program, for the benchmark: the same transcript as
  * shumezimi, written with C stdio and flushed at the same places (every line

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // What the page benchmarks share: headless Chromium with a scratch folder
 // of its own, a page in a fresh context with the CPU slowed, and the

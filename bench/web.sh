@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 #
 # Measures the web page against the page as it was at commit afd14de (the
 # drill in a terminal emulator, xterm.js), side by side in one run: the size

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // How soon two builds of the page show their first question, and how soon
 // they echo a digit typed as soon as it shows: both loaded in turn from

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // How soon a build of the page shows a long paste: loaded from file:// in
 // headless Chromium, with the CPU at full speed and throttled 4x, it is

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # What `cmake --install` puts where.
 #  - Linux and the like: the program in bin/ (the Debian package's build sets
 #    CMAKE_INSTALL_BINDIR=games), the manual page gzipped in share/man/man6/,
@@ -10,16 +11,17 @@
 #    the zip.
 if(WIN32)
   # Makes one of the zip's texts from its template, without the template's
-  # own licence line, which is for the source and not for the reader. The
-  # line ends become CR LF after the @VARIABLES@ are filled in, since some
-  # hold lines of their own; the file is written only when it changes.
+  # own licence and copyright lines, which are for the source and not for
+  # the reader. The line ends become CR LF after the @VARIABLES@ are filled
+  # in, since some hold lines of their own; the file is written only when it
+  # changes.
   function(shumezimi_zip_text template output)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template})
     file(READ ${template} text)
-    # The template's own licence line stays out of the zip's text (reuse
-    # is told that this line names no licence of this file's).
+    # The template's own SPDX lines stay out of the zip's text (reuse is
+    # told that this line names no licence of this file's).
     # REUSE-IgnoreStart
-    string(REGEX REPLACE "^SPDX-License-Identifier: [^\n]*\n" "" text "${text}")
+    string(REGEX REPLACE "^(SPDX-[A-Za-z-]+: [^\n]*\n)+" "" text "${text}")
     # REUSE-IgnoreEnd
     string(CONFIGURE "${text}" text @ONLY)
     string(REPLACE "\n" "\r\n" text "${text}")
@@ -114,6 +116,13 @@ install(CODE "
 # distribution's own package, holds nothing of Debian's. Where LICENSE goes
 # is the packager's choice: Fedora's %license and Arch take it from
 # share/licenses/shumezimi.
+# A folder given on the command line without its type, as the README's
+# lines give it, stays as given: set(CACHE PATH) would take a relative one
+# as below the folder cmake runs in, and make it absolute.
+get_property(shumezimi_license_dir_type CACHE SHUMEZIMI_LICENSE_DIR PROPERTY TYPE)
+if(shumezimi_license_dir_type STREQUAL "UNINITIALIZED")
+  set_property(CACHE SHUMEZIMI_LICENSE_DIR PROPERTY TYPE PATH)
+endif()
 set(SHUMEZIMI_LICENSE_DIR ${CMAKE_INSTALL_DOCDIR} CACHE PATH
   "Where LICENSE is installed, below the prefix unless absolute (share/licenses/shumezimi for Fedora and Arch)")
 install(FILES LICENSE DESTINATION ${SHUMEZIMI_LICENSE_DIR})

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Run by `cmake --install` (and by cpack, which installs the same way): makes
 # the manual page from man/shumezimi.6.in for this install and puts it,
 # gzipped, in MANDIR/man6. Its FILES section names where this install puts

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Read by cpack before it packs (CPACK_PROJECT_CONFIG_FILE): for the
 # binary packages, their prefix (below); for the source package, which
 # files it holds, into CPACK_SHUMEZIMI_SOURCE_FILES (paths in the source

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Run by cpack on the packages it made, before it copies them out
 # (CPACK_POST_BUILD_SCRIPTS): packs each again, so that its bytes depend on
 # its files alone and not on the filesystem, umask, user or time zone of the

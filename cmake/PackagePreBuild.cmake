@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Run by cpack on the staged tree, after it is filled and before it is packed
 # (CPACK_PRE_BUILD_SCRIPTS), for every package.
 #  - Modes: folders 0755, files 0644 or 0755, whatever the umask of whoever

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Packages, made by `cpack` in the build folder; the version is the project's own.
 #  - Linux: a .tar.gz of the installed tree and a Debian package. The Debian
 #    package proper is made by cmake/build-packages.sh, which builds with

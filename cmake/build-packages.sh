@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Makes every download of a release, in BUILD_DIR/packages/ and nothing else
 # there:
 #  - the Debian package and the .tar.gz of the installed tree, built the way

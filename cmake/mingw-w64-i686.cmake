@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Cross-builds shumezimi.exe for 32-bit Windows with MinGW-w64 (the POSIX
 # threads flavour that Debian ships as g++-mingw-w64-i686-posix):
 #   cmake -S . -B build-win --toolchain cmake/mingw-w64-i686.cmake

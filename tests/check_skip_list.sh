@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Checks the list of skipped tests that skip.sh --list makes, for the
 # configure note and after `ctest`, on records of its own: each reason stands
 # whole on one line with its tests, in the order the reasons first came,

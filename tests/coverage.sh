@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Prints the line and branch coverage of main.cpp under the test suite, with
 # gcovr: a report to read, not a gate (it fails only if it cannot be made).
 # The signal handler's lines run in the signal tests but show as not run: the

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Static checks of main.cpp: clang-tidy with the checks in .clang-tidy, and
 # cppcheck with its warning, style, performance and portability checks, for
 # the POSIX, the Windows and the web page's branch (tests/cppcheck.cfg adds what

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # The suite's skipped tests.
 #  - skip.sh REASON: stands for a test that cannot run here: says why, and
 #    exits with the code CTest counts as skipped.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The drill's standard streams and its pause key, in a web page: an emscripten
 // library (--js-library) that stands in for the C library's writes and reads

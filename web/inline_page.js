@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // Makes the one self-contained page: fills the template web/index.html with
 // the page's style sheet and one script, the page's modules and the drill

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The page's input: the keys of a keyboard, text that comes without a key
 // (a paste, dictation, handwriting, a phone keyboard, an input method's

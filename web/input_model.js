@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // What the page makes of its input, with no page in it: the browser's
 // events as plain objects, a clock, and what reaches the drill and when.

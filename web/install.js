@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The page as a site: the first script of the site's index.html, and only
 // of it (the one-file page, put alone on a web space, has neither manifest

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The page's line discipline: what a Unix terminal's driver does in line
 // mode, between the keys and the drill, with no page in it. Typed characters

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Runs the drill's link, COMMAND, with its standard output, where the
 # linker's --trace names every object it takes in, kept in TRACE instead: the
 # page's notices are checked against that list. TRACE is replaced only when

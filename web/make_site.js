@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // Makes the site around the one-file page SITE_DIR/index.html, beside it:
 //  - the icons, PNGs of the project's icon made with rsvg-convert: 192 and

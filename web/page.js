@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The page's start: the record the tests read, the drill's start and end,
 // and what ties the parts together. The line discipline

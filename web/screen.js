@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // What the page shows of the drill: the screen, and the log a screen reader
 // reads. A module of the page's.

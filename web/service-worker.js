@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The site's service worker: keeps the page, its manifest and its icons, so
 // that the page plays with the network gone, and answers from what it keeps

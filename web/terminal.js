@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // What a terminal shows for the bytes written to it, with no page in it:
 // lines of characters and a cursor on the last line (the drill never moves

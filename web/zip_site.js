@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // Packs the site folder (the page as index.html, its manifest, service
 // worker and icons) into a zip, the download to unpack on a web space: its

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Makes the icon's bitmap forms from its source, shumezimi.svg:
 #  - shumezimi-N.png for the sizes of the desktop's icon theme (hicolor);
 #  - shumezimi.ico, the Windows exe's icon: 16, 32 and 48 pixels as bitmaps,

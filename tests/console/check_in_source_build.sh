@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Configuring in the source folder must fail at once, say to build with
 # -B build, and leave no build files behind but the two CMake always writes
 # (CMakeCache.txt and CMakeFiles/), which the message names.

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Installs the build twice, into a fresh folder given as --prefix (not the
 # prefix configured) and with DESTDIR under the prefix configured, and
 # checks the layout each time, in the folders the build's GNUInstallDirs
@@ -10,8 +11,15 @@
 # where this install put them, as the prefix and DATADIR say; LICENSE, as
 # it is, alone in LICENSE_DIR, and nothing of the Debian package's own
 # there (no Debian copyright file, no Debian changelog); the menu entry in
-# DATADIR/applications and the icon in DATADIR/icons/hicolor.
+# DATADIR/applications and the icon in DATADIR/icons/hicolor; and no
+# LICENSE anywhere else in the install.
+# With SOURCE_DIR and GENERATOR, BUILD_DIR is first made afresh from
+# SOURCE_DIR, configured with GENERATOR, these folders (SHUMEZIMI_LICENSE_DIR
+# as LICENSE_DIR) and each CACHE_SETTING (-DNAME=VALUE), and built: a
+# packager's own build, such as one that puts the licence where Fedora or
+# Arch keeps licences.
 # Usage: check_install.sh CMAKE BUILD_DIR ROOT CONFIG BINDIR MANDIR LICENSE_DIR DATADIR PREFIX
+#            [SOURCE_DIR GENERATOR [CACHE_SETTING...]]
 set -eu
 cmake=$1
 build=$2
@@ -22,12 +30,24 @@ mandir=$6
 docdir=$7
 datadir=$8
 prefix=$9
+shift 9
 fail() { echo "$*"; exit 1; }
 rm -rf "$root"
+if [ $# -gt 0 ]; then
+    source=$1
+    generator=$2
+    shift 2
+    rm -rf "$build"
+    timeout 120 "$cmake" -S "$source" -B "$build" -G "$generator" -DBUILD_TESTING=OFF \
+        "-DCMAKE_INSTALL_BINDIR=$bindir" "-DCMAKE_INSTALL_MANDIR=$mandir" "-DCMAKE_INSTALL_DATADIR=$datadir" \
+        "-DCMAKE_INSTALL_PREFIX=$prefix" "-DSHUMEZIMI_LICENSE_DIR=$docdir" "$@" >/dev/null
+    timeout 240 "$cmake" --build "$build" --config "$config" >/dev/null
+fi
 
 # Checks the install below TOP, whose files the page names below PREFIX.
 # Usage: check_tree CASE TOP PREFIX
 check_tree() {
+    install=$1
     top=$2
     [ -x "$top/$bindir/shumezimi" ] || fail "$1: no program at $bindir/shumezimi; installed: $(cd "$top" && find . -type f)"
     page=$top/$mandir/man6/shumezimi.6.gz
@@ -48,6 +68,8 @@ $named"
         [ -f "$1" ] || fail "the manual page names $path, not installed"
     done
     set +f
+    licences=$(cd "$top" && find . -name LICENSE)
+    [ "$licences" = "./$docdir/LICENSE" ] || fail "$install: LICENSE installed as, not $docdir/LICENSE alone: $licences"
     doc=$(cd "$top/$docdir" && ls -A)
     [ "$doc" = LICENSE ] || fail "$docdir holds other than LICENSE: $doc"
     cmp "$top/$docdir/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "the installed LICENSE is not the source's"

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Fails unless the program loads the C library alone at start: loading the
 # shared C++ runtime would cost it ten times the work before its first question.
 # Usage: check_linux_libraries.sh READELF PROGRAM

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Renders the manual page with every warning on; any warning fails.
 # Usage: check_manual.sh GROFF PAGE
 set -eu

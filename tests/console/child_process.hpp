@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // A program under test, run as a child process over pipes or on a
 // pseudo-terminal, with every wait bounded so that a hang fails the test.
 #pragma once

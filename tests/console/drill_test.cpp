@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // End-to-end tests of the drill over pipes: every transcript is checked byte
 // for byte while the test answers the questions as they appear.
 #include "session.hpp"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // The drill's texts as it writes them, with LF line ends, and the reader of
 // its open question line: the one place where the tests hold them, so that a
 // change of a text is one edit.

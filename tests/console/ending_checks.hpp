@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // Checks of how a program under test ended. A failure says what was expected
 // and what came: the exit status or the signal, and the program's standard
 // error, or on a terminal what the terminal showed.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // Stands in for the C library's fclose in tests, loaded with LD_PRELOAD:
 // standard output is closed as usual, but the close reports an input/output
 // error, as a file system that reports a failed write only at close does.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // Read and write errors: an output that cannot be written and an input that
 // cannot be read stop the drill at once with one line on standard error and
 // status 1, while input that is merely not ready yet is waited for.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // Stands in for the C library's clock in tests, loaded with LD_PRELOAD: time()
 // answers the whole seconds in SHUMEZIMI_TEST_TIME, so that every attempt the
 // drill starts is seeded alike and its questions can be known in advance.

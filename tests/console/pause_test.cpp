@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // The pause at the end, on a pseudo-terminal: after a settle time it waits for
 // one key press after its prompt, with no Enter and no echo, and leaves the
 // terminal's modes as they were before, whether it ends by a key, by Ctrl-C or

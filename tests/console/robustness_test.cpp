@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // The drill under random input and under a long typed-ahead stream: it must
 // always end by itself, with status 0, nothing on standard error, bounded
 // output and a well-formed transcript that ends with the farewell.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // A drill session driven by a test: it reads the transcript as the program
 // writes it, checks every byte against the texts the learner must see, and
 // answers each question by plan. Any difference throws, which fails the test

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 #include "transcript_reader.hpp"
 
 #include "drill_texts.hpp"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // Reads a whole transcript that the drill wrote over a pipe, whatever its
 // input was, and checks its structure on the way: every question is followed
 // by a feedback line, the request for a whole number (and the same question

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 // The 32-bit Windows build, run under Wine. Over pipes the transcript must be
 // the same as on Linux but for Windows' CR LF line ends, and at the end the
 // command interpreter's own PAUSE must run. On a pseudo-terminal, where Wine

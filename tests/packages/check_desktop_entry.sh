@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Checks the Debian package's menu entry and icon: desktop-file-validate has
 # nothing to say about /usr/share/applications/shumezimi.desktop; the entry
 # opens the packaged program in a terminal, under Education with Math beside

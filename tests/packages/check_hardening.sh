@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Checks the program in the Debian package with hardening-check: PIE, stack
 # protector, fortified functions, relro and bind-now must all be there; and
 # that no build path is left in it.

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Configures the tree twice, with the project's home address set
 # (SHUMEZIMI_HOMEPAGE_URL) and without, and checks the text FILE the build
 # makes from it: with the address, FILE names it COUNT times, as itself or as

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Makes the icon's PNG and ICO forms anew from the SVG with
 # cmake/icon/make-icons.sh, in a folder of its own, and fails unless each is
 # byte for byte the committed one, and no committed form is left that the

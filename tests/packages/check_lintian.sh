@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Runs lintian with every tag on (-I --pedantic) on the Debian package; any
 # tag it reports fails the test.
 # Usage: check_lintian.sh LINTIAN PACKAGE_DIR

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Checks the Debian package's AppStream metainfo, which Linux software centres
 # list the drill by: `appstreamcli validate --pedantic` on the packaged file
 # and `validate-tree` on the unpacked package report nothing but that the id

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # No nested build takes the jobserver of a make that runs the suite (dh's
 # `make -jN test`) or build-packages.sh (a Makefile's recipe). Such a make
 # hands its jobserver on in MAKEFLAGS (--jobserver-auth=R,W), and a make

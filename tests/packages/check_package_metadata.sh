@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Builds the Debian package with a maintainer and a source address of its
 # own, as whoever publishes packages would: the package's Maintainer field
 # and the copyright file's Source field must be those. Without a source

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Builds the source package as a distribution's packager does, unpatched:
 # unpacked, with a minimal debian/ (`dh $@ --buildsystem=cmake`, configured
 # with the README's packager's line), configured and built by dh into its

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Checks the packages cmake/build-packages.sh made: that the folder holds
 # exactly the downloads named (nothing left from an earlier run, nor cpack's
 # scratch folder) and SHA256SUMS, which lists each of them with its right
@@ -14,7 +15,9 @@
 # owned by root, in the data and the control parts alike; Installed-Size
 # counted from the files' sizes; the same program in the .tar.gz, whose doc
 # folder holds LICENSE alone, where the Debian package's holds its copyright
-# file instead; and that the packaged program plays a session.
+# file instead; that every member of each .tar.gz among the downloads (the
+# installed tree's and the source's) is owned by 0:0 and names no owner;
+# and that the packaged program plays a session.
 # Usage: check_packages.sh PACKAGE_DIR VERSION WORK DOWNLOAD...
 set -eu
 dir=$1
@@ -38,11 +41,13 @@ zip=$dir/shumezimi-$version-win32.zip
 if [ -f "$zip" ]; then
     unzip -l "$zip" | grep -q " shumezimi-$version-win32/shumezimi\.exe\$" || fail "no exe in the zip: $(unzip -l "$zip")"
 fi
+# The drill's page, and the site's, carry the drill's WebAssembly as a
+# base64 string, which opens with AGFzbQ ("\0asm"); the names of the
+# page's script are minified away.
+drill_wasm='"AGFzbQ'
 page=$dir/shumezimi-$version.html
 if [ -f "$page" ]; then
-    # The template's answer field, and the drill's WebAssembly inlined (its
-    # magic number "\0asm" in base64): the bundle's names are minified away.
-    grep -q 'id="answer"' "$page" && grep -q '"AGFzbQ' "$page" || fail "$(basename "$page") is not the drill's page"
+    grep -q '<title>' "$page" && grep -q "$drill_wasm" "$page" || fail "$(basename "$page") is not the drill's page"
 fi
 site=$dir/shumezimi-$version-site.zip
 if [ -f "$site" ]; then
@@ -59,7 +64,7 @@ $members"
     dates=$(unzip -Z -T "$site" | awk 'NR > 2 && /^[d-]/ { t = $7; sub(/\./, "", t); print substr(t, 1, 12) }' | sort -u)
     [ -n "$when" ] && [ "$dates" = "$when" ] || fail "the site's zip is not dated as the packages ($when): $dates"
     unzip -p "$site" shumezimi/index.html >"$work/site-index.html"
-    grep -q '"AGFzbQ' "$work/site-index.html" && grep -q "serviceWorker.register('service-worker.js')" \
+    grep -q "$drill_wasm" "$work/site-index.html" && grep -q "serviceWorker.register('service-worker.js')" \
         "$work/site-index.html" || fail "the site's index.html is not the drill's page with its worker"
     grep -q 'serviceWorker\|manifest' "$page" && fail "$(basename "$page") names the site's manifest or worker"
 fi
@@ -118,3 +123,16 @@ gzip -dc "$work/tarball/shumezimi-${version}-Linux/share/man/man6/shumezimi.6.gz
 [ ! -e "$work/root/usr/share/doc/shumezimi/LICENSE" ] || fail "the Debian package has LICENSE beside its copyright file"
 [ "$(ls -A "$work/tarball/shumezimi-${version}-Linux/share/doc/shumezimi")" = LICENSE ] ||
     fail "the tarball's doc folder holds: $(ls -A "$work/tarball/shumezimi-${version}-Linux/share/doc/shumezimi")"
+
+# Every member of each .tar.gz owned by 0:0 by number, and with no user or
+# group name stored, which tar then lists as the numbers too. Run as root,
+# tar given no owner options still stores 0:0, but names them "root": the
+# second listing sees that; the ids of a builder who is not root, the first.
+for download in "$@"; do
+    case $download in *.tar.gz) ;; *) continue ;; esac
+    for numbers in --numeric-owner ""; do
+        tar ${numbers:+"$numbers"} -tvzf "$dir/$download" | awk -v how="${numbers:-by name}" '
+            $2 != "0/0" { print "owner " $2 " (" how "): " $0; bad = 1 } END { exit bad }' ||
+            fail "$download has members not owned by 0/0 with no names"
+    done
+done

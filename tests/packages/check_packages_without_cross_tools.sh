@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Runs cmake/build-packages.sh without the Windows zip and the page, in two
 # ways: where neither MinGW-w64 nor emscripten can be found (a PATH of every
 # other program), and where both are turned off (SHUMEZIMI_WINDOWS_ZIP=OFF,

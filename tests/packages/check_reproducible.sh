@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Makes every download twice with cmake/build-packages.sh, from two clones of
 # the last commit in two folders of different depth (the second with a space
 # in its path), the second on a filesystem of another type (tmpfs, whose

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Makes the source package with cpack from a clone of the last commit, cloned
 # and packed under umask 002, that also holds what git does not track: a
 # stray file, a stray folder, an empty folder, web/node_modules as `npm ci`

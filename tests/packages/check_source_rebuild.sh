@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Rebuilds every download from the source package, as someone who checks a
 # release would: unpacked in a folder of its own, where there is no git (a
 # git on the PATH that fails and notes each call) and no SOURCE_DATE_EPOCH,

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Makes the source package, with cpack, from the trees a packager starts
 # from where there is no git (a git on the PATH that fails): the forge's own
 # tarball of the last commit (`git archive`, with no .source-files), and the

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Fails unless the Windows exe imports Windows' own DLLs only, so that it runs
 # on a stock Windows without the compiler's runtime DLLs beside it.
 # Usage: check_windows_imports.sh OBJDUMP EXE

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Builds the Windows zip twice, as a release is built (SOURCE_DATE_EPOCH the
 # last commit's time), from two clones of the last commit in two folders of
 # different depth: the second on a filesystem of another type

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Reads the resources back from the Windows exe (windres reads a PE file's
 # resources) and checks them: the version resource carries the project's
 # version, in the numbers and in the strings the Properties window shows,

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Unpacks the Windows zip as a user would and checks it: one folder holding
 # shumezimi.exe, LICENSE.txt (the licence), README.txt and
 # THIRD-PARTY-NOTICES.txt, all plain ASCII text with CR LF line ends; the

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Runs cmake/build-packages.sh into a fresh BUILD_DIR as the package tests
 # need it, after leaving in its packages/ what an earlier run could have
 # left there (a stray file, cpack's scratch folder), which must not stay.

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Sourced by the reproducibility checks: other_filesystem WORK makes a fresh
 # folder on a filesystem of another type than WORK's (tmpfs where WORK is on
 # a disk), into $other: in /dev/shm, /var/tmp or /tmp, whichever is another

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # The README names the downloads as cmake/downloads.txt has them: every
 # download of the list stands in it by name (VERSION as the list has it,
 # ARCH as amd64, the architecture the README speaks of), and every name of

@@ -1,13 +1,14 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # The tree is REUSE-compliant as a clean clone has it: the files git tracks,
 # copied alone into an empty folder (so that no build folder, node_modules
-# or worktree of this checkout counts), pass `reuse lint`. As the dep5 gives
-# every file its copyright and licence, that alone would not see a file
-# whose licence line was forgotten: so every file but those the dep5's
-# second paragraph names, as files that cannot hold a comment, must carry
-# its SPDX-License-Identifier in its first three lines. LICENSES/ holds the
-# licence's text as LICENSE has it.
+# or worktree of this checkout counts, nor a packager's debian/ or obj-*/),
+# pass `reuse lint`. The dep5 names just the files that cannot hold a
+# comment, so reuse sees every other file without its own licence or
+# copyright line; and each such file must carry its SPDX-License-Identifier
+# in its first three lines, where the drill's sources have it. LICENSES/
+# holds the licence's text as LICENSE has it.
 # Usage: check_reuse.sh REUSE GIT SOURCE_DIR WORK
 set -eu
 reuse=$1
@@ -29,8 +30,9 @@ grep -q 'is compliant with version' "$work/lint.txt" || fail "reuse lint did not
 ! grep 'ERROR' "$work/lint.txt" || fail "reuse lint could not read every file (above)"
 cmp LICENSE LICENSES/BSD-2-Clause.txt || fail "LICENSES/BSD-2-Clause.txt is not the text of LICENSE"
 
-# The patterns of the dep5's second paragraph (Files: continuation lines).
-patterns=$(awk 'BEGIN { RS = ""; FS = "\n" } NR == 3 {
+# The patterns of the dep5's Files paragraphs (Files: and its continuation
+# lines): those of the files that cannot hold a comment.
+patterns=$(awk 'BEGIN { RS = ""; FS = "\n" } {
     for (i = 1; i <= NF; i++) {
         if ($i ~ /^Files:/) { sub(/^Files: */, "", $i); inside = 1 }
         else if ($i !~ /^ /) inside = 0
@@ -38,19 +40,28 @@ patterns=$(awk 'BEGIN { RS = ""; FS = "\n" } NR == 3 {
     }
 }' .reuse/dep5)
 [ -n "$patterns" ] || fail ".reuse/dep5 names no files that cannot hold a comment"
+# Each file the dep5 names must lack the line, and every other file have it:
+# a dep5 that named more (all files, say) would cover for a file whose
+# licence line was forgotten.
+set -f # the patterns are globs for case, not for the shell to expand
 missing=""
+named=""
 for file in $(find . -type f ! -path './LICENSES/*' ! -path './.reuse/*' | sed 's#^\./##' | sort); do
     without_comment=no
     for pattern in $patterns; do
         # shellcheck disable=SC2254 # the dep5's patterns are globs
         case $file in $pattern) without_comment=yes ;; esac
     done
-    [ "$without_comment" = yes ] && continue
     # The tag searched for is no licence of this file's: reuse is told to
     # skip the line.
     # REUSE-IgnoreStart
-    head -n 3 "$file" | grep -q 'SPDX-License-Identifier: ' || missing="$missing $file"
+    if head -n 3 "$file" | grep -q 'SPDX-License-Identifier: '; then
+        [ "$without_comment" = no ] || named="$named $file"
+    elif [ "$without_comment" = no ]; then
+        missing="$missing $file"
+    fi
     # REUSE-IgnoreEnd
 done
 [ -z "$missing" ] || fail "no SPDX-License-Identifier in the first lines of:$missing"
+[ -z "$named" ] || fail ".reuse/dep5 names files that carry their own licence line:$named"
 echo "reuse lint: compliant; every file names its licence"

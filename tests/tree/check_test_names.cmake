@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: BSD-2-Clause
+# SPDX-FileCopyrightText: 2026 The shumezimi authors
 # Checks every test of a build folder as ctest lists it, GoogleTest's
 # discovered tests among them: its name at most MAX_LENGTH characters,
 # whatever the build folder's path, so that a result fits a terminal's line;

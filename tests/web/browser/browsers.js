@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // Starting the three browser engines the page is checked in, the one way the
 // benchmark and the tests all start them:

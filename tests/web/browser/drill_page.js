@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The drill's page as the browser tests see it, in any engine: a DrillPage
 // types keys as the page's keyboard gets them, taps the page's keypad,

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // What the browser tests know of a drill, whichever engine runs the page: their
 // options, the page's end lines, the keys as the bytes a terminal sends, the questions an

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The scenarios every engine runs, each written once over the page object
 // (drill_page.js): a whole attempt by keyboard, the pause and the restart,

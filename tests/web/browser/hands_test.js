@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The page in a player's hands: fingers on the keypad (several at once, one
 // resting, one sliding, taps handed over together), soft keyboards and

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // Stands in for the C library's generator in the browser tests, loaded with
 // LD_PRELOAD beside fixed_clock: the generator of the C library that the web

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The one-file page as built, read as a file: small enough for a slow phone
 // line; its Content-Security-Policy allows its own inline scripts by their

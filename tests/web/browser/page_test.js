@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The web page in headless Chromium, in what the scenarios every engine
 // runs (engines_test.js: a whole attempt by keyboard, the restart, the

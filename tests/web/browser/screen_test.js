@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The page's screen in headless Chromium, as a user sees it: a paste of
 // 100,000 digits is drawn at once, and within a second; the screen keeps

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The web page under a child's settings, in headless Chromium: zoomed in and
 // with a larger text size, on a phone (upright and sideways) and a desktop;

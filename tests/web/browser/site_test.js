@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The site (the page with its manifest, service worker and icons) served
 // over the loopback to headless Chromium, as a web host would serve it: it

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // Plays keystrokes to the console build on a pseudo-terminal and writes what
 // the terminal shows (the program's output and the terminal's echo, with its

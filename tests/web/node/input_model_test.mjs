@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The page's input model (web/input_model.js) under node, with a clock of
 // the test's own. Each row is a sequence of the browser's events, in the

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
+// SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The page's terminal (web/terminal.js) and line discipline
 // (web/line_discipline.js) under node, with no browser and no drill. First
