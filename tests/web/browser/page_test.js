@@ -31,6 +31,11 @@ const {
 } = require('./drill_session.js');
 const { openInChromium, untilInTime, sleep, pasted, keysOf, ARROW_UP, KEYPAD_KEYS } = require('./drill_page.js');
 
+// The settle time before the pause, as main.cpp has it for every platform
+// and hands it to the page.
+const SETTLE_MILLIS = Number(fs.readFileSync(path.join(__dirname, '..', '..', '..', 'main.cpp'), 'utf8')
+  .match(/\bSettleMillis = (\d+);/)[1]);
+
 const opts = readOptions(['page', 'chromium', 'reference', 'program', 'preload', 'pictures', 'scratch']);
 const SECONDS = 1766217600;          // the pinned clock, in whole seconds
 const STEP_BOUND = 5000;             // for each wait in the page
@@ -678,10 +683,12 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
         JSON.stringify(paused.shown.slice(-80)));
       const keysAt = await page.evaluate(() => window.keysAt);
       assert.ok(keysAt !== undefined, 'the keys were not pressed');
-      await drill.inTime(keysAt - paused.farewellAt < 300, 'the keys came ' +
+      await drill.inTime(keysAt - paused.farewellAt < SETTLE_MILLIS, 'the keys came ' +
         (keysAt - paused.farewellAt).toFixed(0) + ' ms after the farewell, after the settle time');
       const settled = paused.promptAt - paused.farewellAt;
-      assert.ok(settled >= 250, 'the prompt came ' + settled + ' ms after the farewell');
+      // The clock's last millisecond may be cut off on either side.
+      assert.ok(settled >= SETTLE_MILLIS - 1, 'the prompt came ' + settled + ' ms after the farewell, not after ' +
+        SETTLE_MILLIS + ' ms');
       await sleep(400);
       assert.equal((await drill.record()).state, 'key', 'a key before the prompt ended the pause');
       await drill.type('x');
