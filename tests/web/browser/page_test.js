@@ -646,6 +646,10 @@ describe('the page in a child\'s hands', { timeout: 12 * TEST_BOUND }, () => {
         });
         assert.ok(after.endsWith(' = 4|'), JSON.stringify(after));
         await page.evaluate(() => document.activeElement.blur());
+        // The page marks the focus gone in a task after the focusout (the
+        // focus may be moving to another of its elements): wait for it.
+        await page.waitForFunction(() => document.getElementById('drill').classList.contains('away'),
+          { timeout: 2000 });
         const hollow = await caretOf(page);
         assert.equal(hollow.fill, 'rgba(0, 0, 0, 0)', 'the caret is filled without the focus');
         assert.notEqual(hollow.ring, 'none', 'the caret has no outline without the focus');
