@@ -70,8 +70,8 @@ static void CloseOutput()
 [[maybe_unused]] static const char PausePrompt[] = "Press any key to continue . . . ";
 
 // How long after the farewell keys are still dropped, so that a second Enter
-// typed after the reply cannot end the pause unseen (the web page times its
-// own).
+// typed after the reply cannot end the pause unseen (in the web page too,
+// which is handed it).
 [[maybe_unused]] static const int SettleMillis = 300;
 
 // ---- Platform part ----------------------------------------------------------
@@ -118,8 +118,9 @@ static void PauseAtEnd()
 // front of the page's text): it reads a line at a time with echo, and can hand
 // over one key.
 extern "C" {
-// Drops what was typed and not yet read, the line being edited included.
-void shumezimi_discard_input(void);
+// Lets SETTLE_MILLIS pass, dropping what is typed meanwhile and what was
+// typed and not yet read, the line being edited included.
+void shumezimi_discard_input(int settle_millis);
 // Waits for one key press, neither echoed nor needing Enter.
 void shumezimi_wait_for_key(void);
 }
@@ -140,7 +141,7 @@ static bool WaitForInput()
 // ahead, so that only a key pressed after the prompt ends the pause.
 static void PauseAtEnd()
 {
-    shumezimi_discard_input();
+    shumezimi_discard_input(SettleMillis);
     std::fputs(PausePrompt, stdout);
     Flush();
     shumezimi_wait_for_key();

@@ -59,8 +59,16 @@ const ms = (value) => value.toFixed(1) + ' ms';
 // "median M ms (MIN ms to MAX ms)"
 const describe = ({ median, min, max }) => `median ${ms(median)} (${ms(min)} to ${ms(max)})`;
 
+// How the median of NOW compares with THEN's (times, lower is better): the
+// ratio in per cent, and whether it is within the 10 % that the page may
+// lose to the page it is measured against.
+function against(then, now) {
+  const ratio = summary(now).median / summary(then).median;
+  return `now ${(ratio * 100).toFixed(0)} % of then (${ratio <= 1.1 ? 'within' : 'NOT within'} 10 %)`;
+}
+
 // The CPU's speeds each page benchmark runs at: full, and throttled 4x.
 const SPEEDS = [1, 4];
 const speedName = (rate) => (rate === 1 ? 'CPU unthrottled' : `CPU throttled ${rate}x`);
 
-module.exports = { inChromium, inContext, summary, describe, SPEEDS, speedName };
+module.exports = { inChromium, inContext, summary, describe, against, SPEEDS, speedName };

@@ -11,16 +11,16 @@
 // the question. Prints the medians and ranges of each, for each page and
 // speed.
 //
-// Each page's text is where its drill plays: `#drill` now, `#terminal` in
-// the page of the terminal emulator (its plain first screen, then the
-// emulator's rows).
+// Each page's text is where its drill plays: `#drill`, as in the page since
+// 58136ff, or `#terminal` in the pages of the terminal emulator before it
+// (its plain first screen, then the emulator's rows).
 //
 //   node web_first_question.js THEN_HTML NOW_HTML CHROMIUM LOADS
 'use strict';
 
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { inChromium, inContext, summary, describe, SPEEDS, speedName } = require('./page_bench.js');
+const { inChromium, inContext, summary, describe, against, SPEEDS, speedName } = require('./page_bench.js');
 
 const [thenPath, nowPath, chromium, loadsText] = process.argv.slice(2);
 const loads = Number(loadsText) || 20;
@@ -83,5 +83,7 @@ inChromium(chromium, async (browser) => {
       console.log(`${speed}, page ${which}, ${loads} loads: first question on screen ${of('question')}; ` +
         `a 5 typed then, on screen ${of('echo')}, ${of('delay')} after the question`);
     }
+    console.log(`${speed}: first question ${against(times.then.question, times.now.question)}; ` +
+      `echo ${against(times.then.echo, times.now.echo)}`);
   }
 });

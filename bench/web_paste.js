@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
-// How soon a build of the page shows a long paste: loaded from file:// in
-// headless Chromium, with the CPU at full speed and throttled 4x, it is
-// given COUNT digits (100,000 unless told) in one paste at its first
-// question, and the time runs from the paste to the animation frame after
-// the one in which they are all on the drill's screen (by then that frame's
-// layout and paint are done). Prints the median and range over LOADS loads
-// at each speed.
+// How soon two builds of the page show a long paste: loaded in turn from
+// file:// in headless Chromium, with the CPU at full speed and throttled
+// 4x, each is given COUNT digits (100,000 unless told) in one paste at its
+// first question, and the time runs from the paste to the animation frame
+// after the one in which they are all on the drill's screen (by then that
+// frame's layout and paint are done). Prints the median and range over
+// LOADS loads of each page at each speed, and how the page now compares.
 //
-//   node web_paste.js PAGE_HTML CHROMIUM LOADS [COUNT]
+//   node web_paste.js THEN_HTML NOW_HTML CHROMIUM LOADS [COUNT]
 'use strict';
 
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { inChromium, inContext, summary, describe, SPEEDS, speedName } = require('./page_bench.js');
+const { inChromium, inContext, summary, describe, against, SPEEDS, speedName } = require('./page_bench.js');
 
-const [pagePath, chromium, loadsText, countText] = process.argv.slice(2);
+const [thenPath, nowPath, chromium, loadsText, countText] = process.argv.slice(2);
 const loads = Number(loadsText) || 5;
 const count = Number(countText) || 100000;
 const BOUND = 30000;
@@ -45,11 +45,16 @@ const load = (browser, url, rate) => inContext(browser, rate, async (page) => {
 });
 
 inChromium(chromium, async (browser) => {
-  const url = pathToFileURL(path.resolve(pagePath)).href;
+  const pages = { then: pathToFileURL(path.resolve(thenPath)).href, now: pathToFileURL(path.resolve(nowPath)).href };
   for (const rate of SPEEDS) {
-    const times = [];
-    for (let i = 0; i < loads; i++)
-      times.push(await load(browser, url, rate));
-    console.log(`${speedName(rate)}, ${loads} loads: a paste of ${count} digits on screen ${describe(summary(times))}`);
+    const times = { then: [], now: [] };
+    for (let i = 0; i < loads; i++) {
+      for (const which of ['then', 'now'])
+        times[which].push(await load(browser, pages[which], rate));
+    }
+    for (const which of ['then', 'now'])
+      console.log(`${speedName(rate)}, page ${which}, ${loads} loads: a paste of ${count} digits on screen ` +
+        describe(summary(times[which])));
+    console.log(`${speedName(rate)}: the paste ${against(times.then, times.now)}`);
   }
 });

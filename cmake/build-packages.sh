@@ -137,7 +137,9 @@ else
     made="$made windows"
 fi
 
-# The web page and its site, compiled with emscripten; the site's zip is
+# The web page and its site, compiled with emscripten, the page's script
+# bundled by the esbuild that `npm ci` installs in web/, at the version
+# web/package-lock.json pins (not another on the PATH); the site's zip is
 # made by node, which emscripten runs on.
 page=$(downloads web | grep '\.html$' || true)
 site=$(downloads web | grep '\.zip$' || true)
@@ -146,14 +148,17 @@ if [ -z "$(downloads windows)" ] || [ -z "$page" ] || [ -z "$site" ]; then
     exit 1
 fi
 web="the web page $page and its site $site"
+esbuild=$src/web/node_modules/.bin/esbuild
 if [ "${SHUMEZIMI_WEB_PAGE:-ON}" = OFF ]; then
     echo "The web page is turned off (SHUMEZIMI_WEB_PAGE=OFF): leaving out $web"
 elif ! command -v emcmake >/dev/null; then
     echo "emscripten is not installed (package emscripten): leaving out $web"
 elif ! command -v rsvg-convert >/dev/null; then
     echo "rsvg-convert is not installed (package librsvg2-bin): leaving out $web"
+elif [ ! -x "$esbuild" ]; then
+    echo "esbuild at the version web/package-lock.json pins is not installed (npm ci in web/): leaving out $web"
 else
-    emcmake cmake -S "$src" -B "$build/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    emcmake cmake -S "$src" -B "$build/web" -DCMAKE_BUILD_TYPE=Release -DESBUILD="$esbuild" >/dev/null
     cmake --build "$build/web" >/dev/null
     cp "$build/web/shumezimi.html" "$packages/$page"
     node=$(sed -n 's/^NODE_PROGRAM:FILEPATH=//p' "$build/web/CMakeCache.txt")

@@ -49,12 +49,12 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // Waits out the terminal's settle time before the pause, dropping what is
-  // typed meanwhile and what was typed before.
-  shumezimi_discard_input__sig: 'v',
-  shumezimi_discard_input: function () {
+  // Waits out the settle time before the pause, SETTLE_MS as the drill
+  // has it, dropping what is typed meanwhile and what was typed before.
+  shumezimi_discard_input__sig: 'vi',
+  shumezimi_discard_input: function (settleMs) {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module['terminal'].discardInput(function () {
+      Module['terminal'].discardInput(settleMs, function () {
         wakeUp(0);
       });
     });

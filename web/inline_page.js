@@ -12,9 +12,11 @@
 // licences of all that the file holds, each under its plain name, with the
 // libraries of the drill's link it covers and its text: the drill's;
 // emscripten's, for its JavaScript runtime and its own C code; and those of
-// what the linker takes from emscripten's libraries into the WebAssembly:
-// musl (the C library), LLVM's compiler-rt (Apache License 2.0 with LLVM
-// Exception) and dlmalloc (public domain). EMSCRIPTEN_LICENCE is
+// what the linker takes from emscripten's libraries into the WebAssembly
+// (LINK_TRACE, the linker's --trace of the drill's link, names them): musl
+// (the C library), LLVM's compiler-rt (Apache License 2.0 with LLVM
+// Exception) and the memory allocator, emscripten's own emmalloc or
+// dlmalloc (public domain), whichever the link took. EMSCRIPTEN_LICENCE is
 // emscripten's LICENSE, or Debian's copyright file of its package;
 // MUSL_COPYRIGHT musl's COPYRIGHT; COMPILER_RT_LICENCE compiler-rt's
 // LICENSE.TXT, or Debian's copyright file again, whose compiler-rt paragraph
@@ -40,8 +42,8 @@
 // downloads are built with; another (a distribution's, say) builds the page
 // too, and the build says which made it.
 //
-//   node inline_page.js ESBUILD MODULES_DIR DRILL_JS PAGE_HTML SITE_INDEX_HTML EMSCRIPTEN_LICENCE
-//     MUSL_COPYRIGHT COMPILER_RT_LICENCE DLMALLOC_SOURCE
+//   node inline_page.js ESBUILD MODULES_DIR DRILL_JS PAGE_HTML SITE_INDEX_HTML LINK_TRACE
+//     EMSCRIPTEN_LICENCE MUSL_COPYRIGHT COMPILER_RT_LICENCE DLMALLOC_SOURCE
 'use strict';
 
 import { spawnSync } from 'node:child_process';
@@ -50,10 +52,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const [esbuild, modulesDir, drillPath, pagePath, sitePagePath, emscriptenLicencePath, muslCopyrightPath,
-  compilerRtLicencePath, dlmallocSourcePath] = process.argv.slice(2);
+const [esbuild, modulesDir, drillPath, pagePath, sitePagePath, linkTracePath, emscriptenLicencePath,
+  muslCopyrightPath, compilerRtLicencePath, dlmallocSourcePath] = process.argv.slice(2);
 if (!dlmallocSourcePath) {
-  console.error('usage: node inline_page.js ESBUILD MODULES_DIR DRILL_JS PAGE_HTML SITE_INDEX_HTML ' +
+  console.error('usage: node inline_page.js ESBUILD MODULES_DIR DRILL_JS PAGE_HTML SITE_INDEX_HTML LINK_TRACE ' +
     'EMSCRIPTEN_LICENCE MUSL_COPYRIGHT COMPILER_RT_LICENCE DLMALLOC_SOURCE');
   process.exit(2);
 }
@@ -183,20 +185,33 @@ function dlmallocNotice() {
 
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
+// The libraries of emscripten's that the linker took into the drill, as
+// LINK_TRACE names their members: "libc.a" for libc-optz.a (its variants
+// differ in what follows the first "-").
+function linkedLibraries() {
+  const members = read(linkTracePath).split('\n').map((line) => line.match(/([^/]+)\.a\([^)]*\)$/));
+  return new Set(members.filter(Boolean).map((member) => member[1].replace(/-.*/, '') + '.a'));
+}
+
 // The licences the page shows, each under the name of what it covers: the
 // licence's plain name, what of it the page holds (the libraries of the
 // drill's link by name, which the page's test compares with what the linker
-// took in), and the notice itself.
+// took in), and the notice itself. The memory allocator is emscripten's
+// own emmalloc, under emscripten's licence, or dlmalloc, with a notice of
+// its own: the one the link took.
 function notices() {
+  const linked = linkedLibraries();
+  const emmalloc = linked.has('libemmalloc.a') ? ', and its memory allocator, libemmalloc.a' : '';
   return [
     ['shumezimi', 'BSD 2-Clause License', 'the drill, the page and its scripts', read(path.join(here, '..', 'LICENSE'))],
     ['emscripten', 'MIT License or University of Illinois/NCSA Open Source License',
-      'the drill\'s JavaScript runtime, and emscripten\'s own parts of libc.a and libstubs.a', emscriptenNotice()],
+      'the drill\'s JavaScript runtime, and emscripten\'s own parts of libc.a and libstubs.a' + emmalloc,
+      emscriptenNotice()],
     ['musl', 'MIT License', 'the C library, libc.a', read(muslCopyrightPath)],
     ['compiler-rt', 'Apache License 2.0 with LLVM Exception', 'the compiler\'s runtime, libcompiler_rt.a',
       compilerRtNotice()],
-    ['dlmalloc', 'Public domain', 'the memory allocator, libdlmalloc.a', dlmallocNotice()],
-  ].map(([name, licence, part, text]) => '<h2>' + escapeHtml(name) + '</h2>\n<p>' + escapeHtml(licence) +
+  ].concat(linked.has('libdlmalloc.a') ? [['dlmalloc', 'Public domain', 'the memory allocator, libdlmalloc.a',
+    dlmallocNotice()]] : []).map(([name, licence, part, text]) => '<h2>' + escapeHtml(name) + '</h2>\n<p>' + escapeHtml(licence) +
     '. In the page: ' + escapeHtml(part) + '.</p>\n<pre>' + escapeHtml(text.trim()) + '</pre>\n').join('');
 }
 
@@ -267,6 +282,14 @@ function esbuildVersions() {
   return { pinned, found: run.stdout.trim() };
 }
 
+// The page's style sheet, minified by esbuild.
+function minifiedStyle() {
+  const run = spawnSync(esbuild, [path.join(here, 'page.css'), '--minify', '--log-level=warning'], { encoding: 'utf8' });
+  if (run.error || run.status !== 0 || run.stderr.trim() !== '')
+    fail('esbuild did not minify page.css cleanly:\n' + (run.error ? run.error.message : run.stderr));
+  return run.stdout.trim();
+}
+
 // The page's one script: web/'s modules, copied beside the drill's, bundled
 // from page.js into one function and minified. The modules are strict, and
 // so is the script: its first statement says so.
@@ -290,7 +313,7 @@ function pageScript() {
 }
 
 const parts = {
-  '@PAGE_CSS@': asStyle('page.css', read(path.join(here, 'page.css'))),
+  '@PAGE_CSS@': asStyle('page.css', minifiedStyle()),
   '@FAVICON@': favicon(),
   '@NOTICES@': notices(),
 };

@@ -14,7 +14,7 @@
 // A module, the same in the page and under node, where its tests run:
 //
 //   const output = new TerminalOutput(new Terminal(), (bytes) => ...);  // bytes, one character each
-//   const discipline = new LineDiscipline(output, { setState, drillText, ended, settleMs });
+//   const discipline = new LineDiscipline(output, { setState, drillText, ended });
 //   discipline.forDrill();   // the four functions drill_io.js calls
 //   discipline.input(keys);  // the bytes a terminal sends for keys
 'use strict';
@@ -71,8 +71,8 @@ function echoOf(char) {
 // yet read, and the drill's waiting read or pause. HOOKS: setState(state)
 // for each change of what the drill does (running, line, settle, key);
 // drillText(text) for the drill's output as text; ended(discipline) when a
-// key ends the drill; settleMs, the settle time before the pause. `over` is
-// the one flag that says this drill has ended (finish() sets it).
+// key ends the drill. `over` is the one flag that says this drill has ended
+// (finish() sets it).
 class LineDiscipline {
   constructor(output, hooks) {
     this.output = output;
@@ -91,7 +91,7 @@ class LineDiscipline {
     return {
       write: (bytes) => this.write(bytes),
       read: (room, deliver) => this.read(room, deliver),
-      discardInput: (done) => this.discardInput(done),
+      discardInput: (settleMs, done) => this.discardInput(settleMs, done),
       waitForKey: (deliver) => this.waitForKey(deliver),
     };
   }
@@ -121,10 +121,11 @@ class LineDiscipline {
       this.hooks.setState('line');
   }
 
-  // Before the pause prompt: waits the settle time, dropping every key
-  // pressed meanwhile (a second Enter after the reply, say), and drops what
-  // was typed and not yet read.
-  discardInput(done) {
+  // Before the pause prompt: waits the settle time SETTLE_MS, which the
+  // drill hands over (main.cpp's, the one settle time of every platform),
+  // dropping every key pressed meanwhile (a second Enter after the reply,
+  // say), and drops what was typed and not yet read.
+  discardInput(settleMs, done) {
     this.dropInput();
     this.settling = true;
     this.hooks.setState('settle');
@@ -135,7 +136,7 @@ class LineDiscipline {
       this.dropInput();
       this.hooks.setState('running');
       done();
-    }, this.hooks.settleMs);
+    }, settleMs);
   }
 
   dropInput() {

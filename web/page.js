@@ -56,7 +56,6 @@ const END_NOTICES = {
     spoken: 'Ushtrimi mbaroi. Shtyp Dergo per ta nisur perseri.',
   },
 };
-const SETTLE_MS = 300;        // keys pressed this soon after the farewell are dropped
 const SCREEN_LINES = 500;     // lines the screen keeps
 const LOG_ENTRIES = 40;       // lines a screen reader can go back to
 const ENGLISH = /^(Wanna try again\?|Press any key)/;
@@ -186,7 +185,6 @@ const newDiscipline = () => new LineDiscipline(output, {
   setState,
   drillText: (text) => readerLog.take(text),
   ended: (discipline) => endDrill(discipline),
-  settleMs: SETTLE_MS,
 });
 
 // The drill of now; the first starts below, before the input is set up.

@@ -47,14 +47,18 @@ function directives(html = page) {
   return result;
 }
 
-// The bound of the file as it lies on disk leaves room for the licences'
-// texts it must carry (the Apache License with the LLVM Exception alone is
-// some 12 KB); what a slow line carries is the gzipped size.
-test('the file is at most 144 KB, and 48 KB gzipped', () => {
-  const bytes = fs.readFileSync(pagePath);
-  assert.ok(bytes.length <= 144 * 1024, 'the page is ' + bytes.length + ' bytes');
-  const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
-  assert.ok(gzipped <= 48 * 1024, 'the page is ' + gzipped + ' bytes gzipped');
+// The page's size bound, the one of the suite: the file and the site's
+// index.html as they lie on disk, with the licences' texts they must carry
+// (the Apache License with the LLVM Exception alone is some 12 KB), and
+// gzipped, which is what a slow line carries. Each bound is the round
+// figure just above the pages as they are, so that growth is a choice.
+test('the file and the site\'s page are each at most 80 KB, and 32 KB gzipped', () => {
+  for (const file of [pagePath, sitePagePath]) {
+    const bytes = fs.readFileSync(file);
+    assert.ok(bytes.length <= 80 * 1024, file + ' is ' + bytes.length + ' bytes');
+    const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
+    assert.ok(gzipped <= 32 * 1024, file + ' is ' + gzipped + ' bytes gzipped');
+  }
 });
 
 test('the policy comes before anything it covers', () => {
@@ -189,7 +193,11 @@ function linkedLibraries() {
 
 test('the licence line names, under plain names, the licences of the drill, emscripten and all it links in', () => {
   const { html, sections } = noticeSections();
-  assert.deepEqual(sections.map((section) => section.name), ['shumezimi', 'emscripten', 'musl', 'compiler-rt', 'dlmalloc']);
+  // dlmalloc's notice is there when the link took it, and only then; its
+  // alternative, emmalloc, is emscripten's own.
+  const dlmalloc = linkedLibraries().includes('libdlmalloc.a') ? ['dlmalloc'] : [];
+  assert.deepEqual(sections.map((section) => section.name), ['shumezimi', 'emscripten', 'musl', 'compiler-rt']
+    .concat(dlmalloc));
   const byName = Object.fromEntries(sections.map((section) => [section.name, section]));
   assert.equal(byName.shumezimi.text, fs.readFileSync(path.join(root, 'LICENSE'), 'utf8').trim());
   const flat = (text) => text.replace(/\s+/g, ' ');
@@ -202,8 +210,7 @@ test('the licence line names, under plain names, the licences of the drill, emsc
       ['Apache License', 'Version 2.0, January 2004', 'TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION',
         'Grant of Patent License', 'LLVM Exceptions', 'As an exception, if, as a result of your compiling your source code',
         'without complying with the conditions of Sections 4(a), 4(b) and 4(d) of the License']],
-    ['dlmalloc', ['Public domain'], ['Doug Lea', 'released to the public domain']],
-  ]) {
+  ].concat(dlmalloc.map((name) => [name, ['Public domain'], ['Doug Lea', 'released to the public domain']]))) {
     for (const licence of licences)
       assert.ok(byName[name].about.includes(licence), name + "'s notice does not name the " + licence);
     for (const phrase of phrases)

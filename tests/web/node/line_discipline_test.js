@@ -44,7 +44,6 @@ function drillWith(room = 1024) {
       if (which.finish())
         seen.ended += 1;
     },
-    settleMs: SETTLE_MS,
   });
   const readLine = () => discipline.read(room, (bytes) => {
     seen.reads.push(Buffer.from(bytes).toString('latin1'));
@@ -219,7 +218,7 @@ test('the drill gets its line and its key after the input event, all of it echoe
   assert.equal(shownAtRead, null, 'the line was read inside the input event');
   await sleep(0);
   assert.equal(shownAtRead, '1\r\n2');
-  discipline.discardInput(() => {});
+  discipline.discardInput(SETTLE_MS, () => {});
   await sleep(SETTLE_MS + 30);
   let keyCame = false;
   discipline.waitForKey(() => { keyCame = true; });
@@ -256,7 +255,7 @@ for (const row of pauses) {
     const { seen, discipline } = drillWith();
     await typeAll(discipline, ['12 3']);
     let settled = false;
-    discipline.discardInput(() => { settled = true; });
+    discipline.discardInput(SETTLE_MS, () => { settled = true; });
     assert.deepEqual(seen.states, ['settle']);
     await typeAll(discipline, row.during);
     assert.equal(settled, false);
@@ -284,7 +283,7 @@ const typedAhead = [
 for (const row of typedAhead) {
   test('typed ahead of the pause prompt: ' + row.name, { timeout: 5000 }, async () => {
     const { seen, discipline } = drillWith();
-    discipline.discardInput(() => {});
+    discipline.discardInput(SETTLE_MS, () => {});
     await sleep(SETTLE_MS + 30);
     await typeAll(discipline, row.keys);
     let delivered = 0;
