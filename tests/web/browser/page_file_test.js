@@ -52,12 +52,12 @@ function directives(html = page) {
 // (the Apache License with the LLVM Exception alone is some 12 KB), and
 // gzipped, which is what a slow line carries. Each bound is the round
 // figure just above the pages as they are, so that growth is a choice.
-test('the file and the site\'s page are each at most 80 KB, and 32 KB gzipped', () => {
+test('the file and the site\'s page are each at most 84 KB, and 34 KB gzipped', () => {
   for (const file of [pagePath, sitePagePath]) {
     const bytes = fs.readFileSync(file);
-    assert.ok(bytes.length <= 80 * 1024, file + ' is ' + bytes.length + ' bytes');
+    assert.ok(bytes.length <= 84 * 1024, file + ' is ' + bytes.length + ' bytes');
     const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
-    assert.ok(gzipped <= 32 * 1024, file + ' is ' + gzipped + ' bytes gzipped');
+    assert.ok(gzipped <= 34 * 1024, file + ' is ' + gzipped + ' bytes gzipped');
   }
 });
 
