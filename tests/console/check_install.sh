@@ -53,21 +53,20 @@ check_tree() {
     page=$top/$mandir/man6/shumezimi.6.gz
     [ -f "$page" ] || fail "$1: no manual page at $mandir/man6/shumezimi.6.gz"
     gzip -dc "$page" >"$root/$1.6" || fail "$1: the manual page is not gzipped"
-    grep -v '^\.I /' "$root/$1.6" | cmp - "$root/built.6" || fail "$1: the manual page differs from the built one"
-    named=$(grep '^\.I /' "$root/$1.6" | sed 's/^\.I //')
+    grep -v '^\.I "/' "$root/$1.6" | cmp - "$root/built.6" || fail "$1: the manual page differs from the built one"
+    named=$(grep '^\.I "/' "$root/$1.6" | sed 's/^\.I "//; s/"$//')
     [ "$named" = "$3/$datadir/applications/shumezimi.desktop
 $3/$datadir/icons/hicolor/*/apps/shumezimi.*" ] || fail "$1: the manual page names, not below $3/$datadir:
 $named"
     # Each name, a glob for the icon, stands for files installed below the
     # folder that holds the prefix.
     base=${top%"$3"}
-    set -f
-    for path in $named; do
-        set +f
-        set -- "$base"$path
+    # One name a line: a folder's name may hold a blank.
+    printf '%s\n' "$named" | while IFS= read -r path; do
+        glob=$(printf '%s' "$base$path" | sed 's/[][?\\]/\\&/g; s/ /?/g')
+        set -- $glob
         [ -f "$1" ] || fail "the manual page names $path, not installed"
-    done
-    set +f
+    done || exit 1
     licences=$(cd "$top" && find . -name LICENSE)
     [ "$licences" = "./$docdir/LICENSE" ] || fail "$install: LICENSE installed as, not $docdir/LICENSE alone: $licences"
     doc=$(cd "$top/$docdir" && ls -A)
@@ -82,7 +81,7 @@ $named"
 }
 
 mkdir -p "$root"
-grep -v '^\.I /' "$build/shumezimi.6" >"$root/built.6"
+grep -v '^\.I "/' "$build/shumezimi.6" >"$root/built.6"
 timeout 50 "$cmake" --install "$build" --config "$config" --prefix "$root/prefix" >/dev/null
 check_tree prefix "$root/prefix" "$root/prefix"
 DESTDIR=$root/destdir timeout 50 "$cmake" --install "$build" --config "$config" >/dev/null

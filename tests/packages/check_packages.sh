@@ -102,7 +102,7 @@ counted=$(awk '/^-/ { size += int(($3 + 1023) / 1024); next } { size += 1 } END 
 dpkg-deb -x "$deb" "$work/root"
 gzip -t "$work/root/usr/share/man/man6/shumezimi.6.gz" || fail "the manual page is not gzipped"
 # The manual page names the menu entry where the package puts it, not where cpack staged it.
-gzip -dc "$work/root/usr/share/man/man6/shumezimi.6.gz" | grep -q -x '\.I /usr/share/applications/shumezimi\.desktop' ||
+gzip -dc "$work/root/usr/share/man/man6/shumezimi.6.gz" | grep -q -x '\.I "/usr/share/applications/shumezimi\.desktop"' ||
     fail "the Debian package's manual page does not name /usr/share/applications/shumezimi.desktop"
 farewell=$(echo 0 0 0 0 0 0 0 0 0 0 1 | timeout 10 "$work/root/usr/games/shumezimi" | tail -n 1)
 [ "$farewell" = "Faliminderit!" ] || fail "the packaged program did not end with the farewell: $farewell"
@@ -116,7 +116,7 @@ cmp "$work/tarball/shumezimi-${version}-Linux/games/shumezimi" "$work/root/usr/g
 [ -f "$work/tarball/shumezimi-${version}-Linux/share/man/man6/shumezimi.6.gz" ] || fail "no manual page in the tarball"
 # Unpacked anywhere, the tree's page names its files from the tree's top.
 gzip -dc "$work/tarball/shumezimi-${version}-Linux/share/man/man6/shumezimi.6.gz" |
-    grep -q -x '\.I share/applications/shumezimi\.desktop' || fail "the tarball's manual page does not name share/applications/shumezimi.desktop"
+    grep -q -x '\.I "share/applications/shumezimi\.desktop"' || fail "the tarball's manual page does not name share/applications/shumezimi.desktop"
 [ -f "$work/tarball/shumezimi-${version}-Linux/share/applications/shumezimi.desktop" ] || fail "no menu entry in the tarball"
 # The Debian package's doc folder has its copyright file in place of
 # LICENSE; the tarball, a plain install, LICENSE alone.
