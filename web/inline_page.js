@@ -44,7 +44,6 @@
 //
 //   node inline_page.js ESBUILD MODULES_DIR DRILL_JS PAGE_HTML SITE_INDEX_HTML LINK_TRACE
 //     EMSCRIPTEN_LICENCE MUSL_COPYRIGHT COMPILER_RT_LICENCE DLMALLOC_SOURCE
-'use strict';
 
 import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';

@@ -21,7 +21,6 @@
 // typed on the line, so that a recomposition or an autocorrect finds the
 // text it replaces. A paste reaches the drill wherever on the page it is
 // made.
-'use strict';
 
 // Whether TARGET is a field of its own, other than the answer field.
 const otherField = (target, field) =>

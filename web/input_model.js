@@ -73,6 +73,7 @@ export class InputModel {
     // been held down so long that they rest there.
     this.presses = [];
     this.pressTimer = false;
+    this.lastReleased = null; // the key of the press released last
     // Presses by a pointer whose click is still to come, by key: each
     // such click is that press's own, which has typed already.
     this.pointerClicks = new Map();
@@ -195,7 +196,7 @@ export class InputModel {
       if (this.released(event.pointerId, false))
         this.forgetClick(this.lastReleased);
       return;
-    case 'click': {
+    case 'click':
       // Enter or Space on a focused key, or a screen reader's activation:
       // a click no pointer began. A pointer's own click comes after its
       // press has typed.
@@ -205,9 +206,9 @@ export class InputModel {
         this.deliver(keypadData(event.key));
       return;
     }
-    }
   }
 
+  // One click of a pointer's press on KEY has come, or will not.
   forgetClick(key) {
     const left = (this.pointerClicks.get(key) || 0) - 1;
     if (left > 0)
@@ -229,6 +230,8 @@ export class InputModel {
     return true;
   }
 
+  // Types the presses that are done, in the order they began, up to the
+  // first still held that does not yet rest; after it, waits for it to rest.
   typePresses() {
     const now = this.now();
     const waiting = [];
@@ -314,6 +317,7 @@ export class InputModel {
     return false;
   }
 
+  // A beforeinput of the answer field: true when the page takes it.
   beforeInput(event) {
     const lineBreak = event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph';
     // Enter while the composition is open (Chromium: a keydown marked

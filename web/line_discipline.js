@@ -17,7 +17,6 @@
 //   const discipline = new LineDiscipline(output, { setState, drillText, ended });
 //   discipline.forDrill();   // the four functions drill_io.js calls
 //   discipline.input(keys);  // the bytes a terminal sends for keys
-'use strict';
 
 // What the page shows, as a terminal shows it: bytes, written to TERMINAL
 // (terminal.js), which keeps the cursor's column that erasing a tab goes

@@ -17,7 +17,6 @@
 //   node make_site.js SITE_DIR RSVG_CONVERT
 //
 // siteVersion(SITE_DIR) is the version of the site in that folder.
-'use strict';
 
 import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';

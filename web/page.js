@@ -35,7 +35,6 @@
 // (createDrill, and its WebAssembly as the base64 text DRILL_WASM) that it
 // imports. The drill's module, drill.js, is emscripten's output made one by
 // the build (inline_page.js); it is not in web/.
-'use strict';
 
 import { Terminal } from './terminal.js';
 import { TerminalOutput, LineDiscipline } from './line_discipline.js';

@@ -21,7 +21,6 @@
 // the page's accessibility tree. The log has the drill's lines and the
 // page's own hints and notices; the line being typed is the answer field's
 // description (page.js), from the screen's current line.
-'use strict';
 
 const NO_BREAK_SPACE = '\u00a0';
 // A product as the drill writes it: "7 * 8", "7 * 8 =", "7 * 8 = 56", and

@@ -21,7 +21,6 @@
 //   terminal.write('7 * 8 = ');           // bytes, one character each
 //   terminal.column;                      // 8
 //   terminal.cursorLine();                // { head: '7 * 8 = ', tail: '' }
-'use strict';
 
 const TAB_STOP = 8;
 

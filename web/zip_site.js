@@ -13,7 +13,6 @@
 // emscripten).
 //
 //   SOURCE_DATE_EPOCH=SECONDS node zip_site.js SITE_DIR ZIP FOLDER_NAME
-'use strict';
 
 import fs from 'node:fs';
 import path from 'node:path';
