@@ -32,7 +32,7 @@ done
 
 scratch=$(mktemp -d)
 then_dir=$scratch/then
-trap 'git -C "$root" worktree remove --force "$then_dir" 2>/dev/null; rm -rf "$scratch"; git -C "$root" worktree prune' EXIT
+trap 'git -C "$root" worktree remove --force "$then_dir" 2>/dev/null || true; rm -rf "$scratch"; git -C "$root" worktree prune' EXIT
 
 emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out" >/dev/null
@@ -40,7 +40,7 @@ page=$out/site/index.html
 
 # The page of the baseline commit, built as its own README said: it needs
 # nothing from npm.
-git -C "$root" worktree add --detach "$then_dir" "$baseline" >/dev/null 2>&1
+git -C "$root" worktree add --detach "$then_dir" "$baseline" >/dev/null
 emcmake cmake -S "$then_dir" -B "$then_dir/build-web" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$then_dir/build-web" >/dev/null
 then_page=$then_dir/build-web/site/index.html

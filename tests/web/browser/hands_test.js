@@ -500,7 +500,7 @@ if (CHROMIUM) {
         await cdp.send('Input.imeSetComposition', { text: composed, selectionStart: composed.length,
           selectionEnd: composed.length });
         await sleep(100);
-        await drill.page.keyboard.press('Enter');
+        await drill.type(KEYS.ENTER);
         await answered(drill, start, q, typed + composed);
         await sleep(200);
         const after = await drill.record();
@@ -552,7 +552,7 @@ if (CHROMIUM) {
       await sleep(200);
       const { lines } = await drill.screen();
       assert.match(lines[lines.length - 1], /= 78$/, 'the line shows ' + JSON.stringify(lines[lines.length - 1]));
-      await drill.page.keyboard.press('Enter');
+      await drill.type(KEYS.ENTER);
       await answered(drill, start, q, '78');
       await drill.close();
     });

@@ -147,7 +147,7 @@ test('one script: web/\'s modules and the drill bundled, strict, minified, the W
         'the script lacks ' + JSON.stringify(text) + ' of ' + name);
   }
   assert.doesNotMatch(script, /\bimport\b\s*[{*(]|\bexport\s*\{|\brequire\(/, 'the bundle imports or exports');
-  // Minified: none of the modules' comments, and no line of the source's.
+  // Minified: none of the modules' comments.
   for (const name of PAGE_MODULES) {
     const comments = fs.readFileSync(path.join(root, 'web', name), 'utf8').match(/^\s*\/\/ .{20,}$/gm);
     assert.ok(comments.every((comment) => !script.includes(comment.trim())), name + '\'s comments are in the script');

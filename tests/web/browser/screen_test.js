@@ -123,7 +123,7 @@ describe('the screen', { timeout: 5 * TEST_BOUND }, () => {
     { timeout: TEST_BOUND }, async () => {
       const drill = await openPage();
       const before = (await drill.record()).shown;
-      await drill.paste('x\r'.repeat(600) + '\x03');
+      await drill.paste('x\r'.repeat(600) + KEYS.CTRL_C);
       await drill.waitForState('ended');
       const shown = (await drill.record()).shown;
       assert.ok(shown.startsWith(before + 'x\r\n'.repeat(600) + '^C'), 'the echo was not one burst of 600 lines');

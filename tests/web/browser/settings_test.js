@@ -2,16 +2,20 @@
 // SPDX-FileCopyrightText: 2026 The shumezimi authors
 //
 // The web page under a child's settings, in headless Chromium: zoomed in and
-// with a larger text size, on a phone (upright and sideways) and a desktop;
-// under forced colours (a high-contrast setting), dark and light; checked by
-// axe-core against the WCAG 2.2 A and AA rules; and as a screen reader gets it
-// (the transcript once in the accessibility tree, the line being typed, the
-// page's hints in the log). Zoom is emulated as a browser gives it: a window
-// of 1/z the CSS pixels at z device pixels each. The page is opened (its
-// clock pinned), typed on, read, resized and closed (failing on its trouble)
-// through the page object, drill_page.js, which also gives the DevTools
-// protocol for the text size, the emulated media and the accessibility
-// tree. Every wait is bounded.
+// with a larger text size, on a phone (upright and sideways) and a desktop,
+// at a question and, with the score, at the replay prompt and the pause
+// (with a key held and lifted); printed; under forced colours (a
+// high-contrast setting), dark and light, its hints framed; checked by
+// axe-core against the WCAG 2.2 A and AA rules; and as a screen reader gets
+// it (the transcript once in the accessibility tree, the line being typed,
+// each question once in the log, the page's hints there too). Zoom is
+// emulated as a browser gives it: a window of 1/z the CSS pixels at z
+// device pixels each. The page is opened (its clock pinned), typed on,
+// read, resized and closed (failing on its trouble) through the page
+// object, drill_page.js, which also gives the DevTools protocol for the
+// text size, the forced colours and the accessibility tree; print is
+// emulated, and written as a PDF, through puppeteer itself. Every wait is
+// bounded.
 //
 //   node settings_test.js --page INDEX_HTML --chromium CHROMIUM --pictures DIR --scratch DIR
 'use strict';
@@ -286,7 +290,7 @@ describe('the score and the line the drill waits on, at the replay prompt and th
           ' at the first question');
         linesInView(seen, c.inView[stop].map((name) => [stop + ': ' + name + ' line', seen[name]]), c.beside);
         const keys = seen.keys.filter(needed[stop]);
-        assert.ok(keys.length === (stop === 'replay' ? 12 : 1), stop + ': keys shown: ' + info);
+        assert.equal(keys.length, stop === 'replay' ? 12 : 1, stop + ': keys shown: ' + info);
         keysUsable(seen, keys);
         if (c.picture)
           await drill.screenshot(path.join(opts.pictures, 'settings-' + c.picture + '-' + stop + '.png'));
@@ -542,7 +546,6 @@ async function axeViolations(drill) {
   const results = await drill.evaluate((tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } }), AXE_TAGS);
   return results.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')) }));
 }
-
 
 describe('the page for screen readers and axe-core', { timeout: 8 * TEST_BOUND }, () => {
   for (const [device, viewport] of [['a phone', PHONE], ['a desktop', { width: 1280, height: 800 }]]) {

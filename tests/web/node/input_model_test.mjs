@@ -217,8 +217,6 @@ const endRows = [
 for (const row of endRows) {
   test('the end\'s wait: ' + row.name, { timeout: 5000 }, () => {
     const { model, seen, until } = modelAt(row.pauseKey ? 'key' : 'line');
-    if (row.pauseKey)
-      model.setState('key');
     model.key(press(row.pauseKey ? 'Enter' : 'x'));
     until(row.endedAt);
     let done = false;
