@@ -100,7 +100,8 @@ add_custom_command(
   COMMENT "Compressing the changelog")
 add_custom_target(documentation ALL DEPENDS changelog.gz)
 # Made with the program, so that building the program alone
-# (`--target shumezimi`) is enough to install it.
+# (`--target shumezimi`) is enough to pack it: cpack's Debian package takes
+# changelog.gz.
 add_dependencies(shumezimi documentation)
 
 install(CODE "

@@ -16,16 +16,13 @@ if(DEFINED ENV{SHUMEZIMI_MANUAL_PREFIX})
 else()
   set(prefix "${CMAKE_INSTALL_PREFIX}")
 endif()
-# Each folder as GNUInstallDirs would make it full: a relative one below the
-# prefix (none in a tree with no prefix of its own, "/").
-foreach(folder IN ITEMS mandir datadir)
-  set(path "${shumezimi_manual_${folder}}")
-  if(NOT IS_ABSOLUTE "${path}" AND NOT prefix STREQUAL "/")
-    string(REGEX REPLACE "/+$" "" path "${prefix}/${path}")
-  endif()
-  set(shumezimi_manual_full_${folder} "${path}")
-endforeach()
-set(SHUMEZIMI_MANUAL_DATADIR "${shumezimi_manual_full_datadir}")
+# The data folder the page names, as GNUInstallDirs would make it full: a
+# relative one below the prefix (none in a tree with no prefix of its own,
+# "/").
+set(SHUMEZIMI_MANUAL_DATADIR "${shumezimi_manual_datadir}")
+if(NOT IS_ABSOLUTE "${SHUMEZIMI_MANUAL_DATADIR}" AND NOT prefix STREQUAL "/")
+  string(REGEX REPLACE "/+$" "" SHUMEZIMI_MANUAL_DATADIR "${prefix}/${SHUMEZIMI_MANUAL_DATADIR}")
+endif()
 # Where the page goes: the man6 folder below the prefix cmake installs to.
 if(IS_ABSOLUTE "${shumezimi_manual_mandir}")
   set(destination "$ENV{DESTDIR}${shumezimi_manual_mandir}/man6")

@@ -119,11 +119,18 @@ downloads() {
     done | sed "s/VERSION/$version/g; s/ARCH/$architecture/g"
 }
 made=linux
+windows=$(downloads windows)
+page=$(downloads web | grep '\.html$' || true)
+site=$(downloads web | grep '\.zip$' || true)
+if [ -z "$windows" ] || [ -z "$page" ] || [ -z "$site" ]; then
+    echo "cmake/downloads.txt names no Windows zip, page (.html) or site (.zip)" >&2
+    exit 1
+fi
 
 # The Windows zip, cross-built with MinGW-w64.
-zip="the Windows zip $(downloads windows)"
+zip="the Windows zip $windows"
 if [ "${SHUMEZIMI_WINDOWS_ZIP:-ON}" = OFF ]; then
-    echo "The Windows zip is turned off (SHUMEZIMI_WINDOWS_ZIP=OFF): leaving out $(downloads windows)"
+    echo "The Windows zip is turned off (SHUMEZIMI_WINDOWS_ZIP=OFF): leaving out $windows"
 elif ! command -v i686-w64-mingw32-g++-posix >/dev/null; then
     echo "MinGW-w64 is not installed (package g++-mingw-w64-i686-posix): leaving out $zip"
 elif ! command -v zip >/dev/null; then
@@ -141,12 +148,6 @@ fi
 # bundled by the esbuild that `npm ci` installs in web/, at the version
 # web/package-lock.json pins (not another on the PATH); the site's zip is
 # made by node, which emscripten runs on.
-page=$(downloads web | grep '\.html$' || true)
-site=$(downloads web | grep '\.zip$' || true)
-if [ -z "$(downloads windows)" ] || [ -z "$page" ] || [ -z "$site" ]; then
-    echo "cmake/downloads.txt names no Windows zip, page (.html) or site (.zip)" >&2
-    exit 1
-fi
 web="the web page $page and its site $site"
 esbuild=$src/web/node_modules/.bin/esbuild
 if [ "${SHUMEZIMI_WEB_PAGE:-ON}" = OFF ]; then

@@ -4,7 +4,7 @@
 # Installs the build twice, into a fresh folder given as --prefix (not the
 # prefix configured) and with DESTDIR under the prefix configured, and
 # checks the layout each time, in the folders the build's GNUInstallDirs
-# name (bin, share/man, share and unless set otherwise, such as games for
+# name (bin, share/man and share unless set otherwise, such as games for
 # Debian) and SHUMEZIMI_LICENSE_DIR (share/doc/shumezimi unless set): the
 # program in BINDIR, runnable; the manual page, gzipped, in MANDIR/man6, the
 # build's page but for its FILES, which name the menu entry and the icon
@@ -27,7 +27,7 @@ root=$3
 config=$4
 bindir=$5
 mandir=$6
-docdir=$7
+licence_dir=$7
 datadir=$8
 prefix=$9
 shift 9
@@ -40,7 +40,7 @@ if [ $# -gt 0 ]; then
     rm -rf "$build"
     timeout 120 "$cmake" -S "$source" -B "$build" -G "$generator" -DBUILD_TESTING=OFF \
         "-DCMAKE_INSTALL_BINDIR=$bindir" "-DCMAKE_INSTALL_MANDIR=$mandir" "-DCMAKE_INSTALL_DATADIR=$datadir" \
-        "-DCMAKE_INSTALL_PREFIX=$prefix" "-DSHUMEZIMI_LICENSE_DIR=$docdir" "$@" >/dev/null
+        "-DCMAKE_INSTALL_PREFIX=$prefix" "-DSHUMEZIMI_LICENSE_DIR=$licence_dir" "$@" >/dev/null
     timeout 240 "$cmake" --build "$build" --config "$config" >/dev/null
 fi
 
@@ -49,14 +49,14 @@ fi
 check_tree() {
     install=$1
     top=$2
-    [ -x "$top/$bindir/shumezimi" ] || fail "$1: no program at $bindir/shumezimi; installed: $(cd "$top" && find . -type f)"
+    [ -x "$top/$bindir/shumezimi" ] || fail "$install: no program at $bindir/shumezimi; installed: $(cd "$top" && find . -type f)"
     page=$top/$mandir/man6/shumezimi.6.gz
-    [ -f "$page" ] || fail "$1: no manual page at $mandir/man6/shumezimi.6.gz"
-    gzip -dc "$page" >"$root/$1.6" || fail "$1: the manual page is not gzipped"
-    grep -v '^\.I "/' "$root/$1.6" | cmp - "$root/built.6" || fail "$1: the manual page differs from the built one"
-    named=$(grep '^\.I "/' "$root/$1.6" | sed 's/^\.I "//; s/"$//')
+    [ -f "$page" ] || fail "$install: no manual page at $mandir/man6/shumezimi.6.gz"
+    gzip -dc "$page" >"$root/$install.6" || fail "$install: the manual page is not gzipped"
+    grep -v '^\.I "/' "$root/$install.6" | cmp - "$root/built.6" || fail "$install: the manual page differs from the built one"
+    named=$(grep '^\.I "/' "$root/$install.6" | sed 's/^\.I "//; s/"$//')
     [ "$named" = "$3/$datadir/applications/shumezimi.desktop
-$3/$datadir/icons/hicolor/*/apps/shumezimi.*" ] || fail "$1: the manual page names, not below $3/$datadir:
+$3/$datadir/icons/hicolor/*/apps/shumezimi.*" ] || fail "$install: the manual page names, not below $3/$datadir:
 $named"
     # Each name, a glob for the icon, stands for files installed below the
     # folder that holds the prefix.
@@ -65,13 +65,13 @@ $named"
     printf '%s\n' "$named" | while IFS= read -r path; do
         glob=$(printf '%s' "$base$path" | sed 's/[][?\\]/\\&/g; s/ /?/g')
         set -- $glob
-        [ -f "$1" ] || fail "the manual page names $path, not installed"
+        [ -f "$1" ] || fail "$install: the manual page names $path, not installed"
     done || exit 1
     licences=$(cd "$top" && find . -name LICENSE)
-    [ "$licences" = "./$docdir/LICENSE" ] || fail "$install: LICENSE installed as, not $docdir/LICENSE alone: $licences"
-    doc=$(cd "$top/$docdir" && ls -A)
-    [ "$doc" = LICENSE ] || fail "$docdir holds other than LICENSE: $doc"
-    cmp "$top/$docdir/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "the installed LICENSE is not the source's"
+    [ "$licences" = "./$licence_dir/LICENSE" ] || fail "$install: LICENSE installed as, not $licence_dir/LICENSE alone: $licences"
+    doc=$(cd "$top/$licence_dir" && ls -A)
+    [ "$doc" = LICENSE ] || fail "$install: $licence_dir holds other than LICENSE: $doc"
+    cmp "$top/$licence_dir/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "the installed LICENSE is not the source's"
     for file in applications/shumezimi.desktop icons/hicolor/scalable/apps/shumezimi.svg \
                 icons/hicolor/16x16/apps/shumezimi.png icons/hicolor/256x256/apps/shumezimi.png; do
         [ -f "$top/$datadir/$file" ] || fail "no $datadir/$file"
